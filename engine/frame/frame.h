@@ -1,0 +1,70 @@
+// The engine frame's shared state: the one place other modules read engine-wide values from
+// (options word, engine clock, current out port, run flags, callbacks, extension flags).
+#pragma once
+
+#include "kestrel.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace krel {
+
+struct FrameState {
+    uint16_t options = 0;
+    void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool running = false;
+    bool appActive = true;
+    bool paused = false;
+    bool resumeFlag = false;
+    // Read by timer threads while the render thread advances them; accessed through
+    // std::atomic_ref so their addresses can be handed out as plain LongWords.
+    alignas(4) uint32_t engineTime = 0;
+    alignas(4) uint32_t frameStep = 0;
+    std::atomic<bool> timerPending{false};
+    uint8_t currentOutPort = 0;
+    // Extension flags of the rendering context (set by LoadExtensions).
+    bool swapControl = false;
+    bool textureCompression = false;
+    bool s3tc = false;
+};
+
+// The engine's one frame state.
+FrameState& Frame();
+
+inline uint16_t Options() {
+    return Frame().options;
+}
+inline bool HasOption(uint16_t bit) {
+    return (Frame().options & bit) != 0;
+}
+inline uint32_t EngineTime() {
+    return std::atomic_ref<uint32_t>(Frame().engineTime).load(std::memory_order_relaxed);
+}
+inline uint32_t FrameStep() {
+    return std::atomic_ref<uint32_t>(Frame().frameStep).load(std::memory_order_relaxed);
+}
+inline uint8_t CurrentOutPortIndex() {
+    return Frame().currentOutPort;
+}
+inline void* Callback(int slot) {
+    return Frame().callbacks[slot];
+}
+
+// Entry points of GL_ARB_texture_compression, valid when Frame().textureCompression is set.
+struct CompressionEntryPoints {
+    void* compressedTexImage3D = nullptr;
+    void* compressedTexImage2D = nullptr;
+    void* compressedTexImage1D = nullptr;
+    void* compressedTexSubImage3D = nullptr;
+    void* compressedTexSubImage2D = nullptr;
+    void* compressedTexSubImage1D = nullptr;
+    void* getCompressedTexImage = nullptr;
+};
+const CompressionEntryPoints& CompressionEntries();
+
+// Uniform random value in [0, 1) from the engine's MT19937 generator.
+double Random();
+// Seeds the engine's generator.
+void SeedRandom(uint32_t seed);
+
+} // namespace krel

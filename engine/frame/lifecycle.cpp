@@ -1,0 +1,282 @@
+// Engine lifecycle and main loop: start-up, the frame sequence, the engine clock, run-time
+// options and teardown.
+#include "engine/frame/lifecycle.h"
+
+#include "engine/frame/frame.h"
+#include "engine/frame/log.h"
+#include "engine/frame/outports.h"
+#include "engine/frame/timers.h"
+#include "engine/frame/window.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "kestrel_platform.h"
+
+#include <GL/gl.h>
+
+#include <atomic>
+
+namespace krel {
+namespace {
+
+FrameState g_frame;
+bool g_up = false;     // started and not yet torn down
+bool g_inLoop = false; // krelStart's message loop is running
+
+void SetClock(uint32_t step) {
+    std::atomic_ref<uint32_t>(g_frame.frameStep).store(step, std::memory_order_relaxed);
+    if (step != 0) {
+        std::atomic_ref<uint32_t> time(g_frame.engineTime);
+        time.store(time.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
+    }
+}
+
+// Shared start-up of krelInit (child false) and krelInit2 (child true).
+uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
+                 int32_t width, int32_t height, const char* caption, uint32_t parent,
+                 uint32_t interval) {
+    // A start while the engine is up first takes the running engine down.
+    if (g_up) lifecycle::TearDown(false);
+    plat::ResetMessages();
+    g_frame.running = false;
+    g_frame.appActive = true;
+    g_frame.paused = false;
+    g_frame.resumeFlag = false;
+    g_frame.timerPending = false;
+
+    g_frame.options = options;
+    log::OpenLog();
+    if (procs)
+        for (int i = 0; i < 4; ++i)
+            g_frame.callbacks[i] = (*procs)[i];
+
+    plat::StartWindowSystem();
+    const bool popup = !child && (options & optFullScreen);
+    if (popup && (options & optChangeDisplayMode)) window::ChangeDisplayMode(width, height);
+
+    const uint32_t handle =
+        window::CreateEngineWindow(child, parent, x, y, width, height, caption, popup);
+    g_up = true;
+    if (!child) {
+        log::Write("WINDOW_CREATE    ok", true, true);
+        if (options & optTopMost) plat::SetTopMost(true);
+        plat::ShowWindow(plat::ShowMode::Show);
+        if (options & optHideCursor) plat::ShowSystemCursor(false);
+    } else {
+        plat::ShowWindow(plat::ShowMode::Show);
+    }
+
+    input::ResetJoystick();
+    if (options & optInputsTimer)
+        krelAddTimer(0, reinterpret_cast<TTimer_proc>(g_frame.callbacks[2]), interval);
+
+    window::CreateGLContext();
+    window::LoadExtensions();
+    if (g_frame.swapControl) window::SetSwapInterval((options & optVSync) ? 1 : 0);
+
+    TOutPort& current = outports::Current();
+    current.FrameTime = plat::TickCount();
+    current.LastLayer = 3;
+    if (child) g_frame.running = true;
+    SeedRandom(plat::TickCount());
+    return handle;
+}
+
+} // namespace
+
+FrameState& Frame() {
+    return g_frame;
+}
+
+namespace lifecycle {
+
+void TearDown(bool windowPath) {
+    if (!g_up) return;
+    g_frame.running = false;
+    timers::StopAll();
+    if (windowPath)
+        if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
+    plat::Sleep(50);
+    // Module tables, in this order: layers, textures, effects, short effects.
+    window::ReleaseGLContext();
+    g_up = false;
+    if (windowPath) log::Write("Normal exiting...", true, true);
+    // The message loop ends with the engine, whichever path took it down.
+    if (windowPath || g_inLoop) plat::PostQuitMessage();
+}
+
+} // namespace lifecycle
+} // namespace krel
+
+using namespace krel;
+
+extern "C" {
+
+KREL_API uint32_t krelInit(uint16_t Options, PCallProcs Procs, int32_t X, int32_t Y, int32_t Width,
+                           int32_t Height, const char* Caption, uint32_t Interval) {
+    return StartUp(false, Options, Procs, X, Y, Width, Height, Caption, 0, Interval);
+}
+
+KREL_API uint32_t krelInit2(uint16_t Options, PCallProcs Procs, int32_t X, int32_t Y, int32_t Width,
+                            int32_t Height, uint32_t Parent, uint32_t Interval) {
+    return StartUp(true, Options, Procs, X, Y, Width, Height, nullptr, Parent, Interval);
+}
+
+KREL_API void krelStart(void) {
+    if (!g_up) return;
+    SeedRandom(plat::TickCount());
+    g_frame.running = true;
+    g_inLoop = true;
+    for (;;) {
+        if (plat::PeekMessage()) {
+            plat::Message m;
+            if (!plat::GetMessage(m)) break;
+            plat::DispatchMessage(m);
+        } else if (g_frame.appActive) {
+            for (uint8_t i = 0; i < 4; ++i) {
+                if (!outports::At(i).Enabled) continue;
+                g_frame.currentOutPort = i;
+                krelRender();
+            }
+        } else {
+            plat::WaitMessage();
+        }
+    }
+    g_inLoop = false;
+}
+
+KREL_API void krelRender(void) {
+    if (!g_frame.running) return;
+    TOutPort& p = outports::Current();
+    const uint32_t now = plat::TickCount();
+    if (uint32_t(now - p.FrameTime) < p.FrameInterval) return;
+
+    p.FrameTime = now;
+    p.FrameDelta = now - p.LastFrameTime;
+    p.SecondTime += p.FrameDelta;
+    p.LastFrameTime = p.FrameTime;
+    ++p.FrameCount;
+    if (p.SecondTime >= 1000) {
+        p.FPS = p.FrameCount;
+        p.FrameCount = 0;
+        p.SecondTime = 0;
+    }
+
+    if (g_frame.resumeFlag) {
+        g_frame.resumeFlag = false;
+        SetClock(0);
+    } else if (!g_frame.paused && g_frame.currentOutPort == 0) {
+        SetClock(p.FrameDelta);
+    } else {
+        SetClock(0);
+    }
+
+    if (g_frame.timerPending) timers::ServePending();
+    if (outports::Count() > 1) outports::Apply(p);
+    if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
+
+    if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1]))
+        render(g_frame.currentOutPort);
+    plat::SwapBuffers();
+    plat::Sleep(0);
+}
+
+KREL_API void krelExit(void) {
+    plat::PostMessage(WM_DESTROY, 0, 0);
+}
+
+KREL_API void krelDestroy(void) {
+    lifecycle::TearDown(false);
+}
+
+KREL_API void krelPause(void) {
+    g_frame.paused = !g_frame.paused;
+}
+
+KREL_API void krelGetTimes(uint32_t** TimePtr, uint32_t** StepPtr) {
+    if (TimePtr) *TimePtr = &g_frame.engineTime;
+    if (StepPtr) *StepPtr = &g_frame.frameStep;
+}
+
+KREL_API uint8_t krelIncludeOpt(uint16_t Option) {
+    const bool wasSet = (g_frame.options & Option) != 0;
+    switch (Option) {
+    case optTopMost:
+        if (!wasSet) plat::SetTopMost(true);
+        break;
+    case optFullScreen:
+        if (!wasSet) {
+            plat::SetPopupStyle(true);
+            plat::SetTopMost(true);
+            plat::ShowWindow(plat::ShowMode::Maximized);
+        }
+        break;
+    case optHideCursor:
+        if (!wasSet) plat::ShowSystemCursor(false);
+        break;
+    case optNoClear:
+        break;
+    case optVSync:
+        if (!wasSet && g_frame.swapControl) window::SetSwapInterval(1);
+        break;
+    default:
+        return 0;
+    }
+    g_frame.options |= Option;
+    return 1;
+}
+
+KREL_API uint8_t krelExcludeOpt(uint16_t Option) {
+    const bool wasSet = (g_frame.options & Option) != 0;
+    switch (Option) {
+    case optTopMost:
+        if (wasSet) plat::SetTopMost(false);
+        break;
+    case optFullScreen:
+        if (wasSet) {
+            plat::SetPopupStyle(false);
+            plat::ShowWindow(plat::ShowMode::Maximized);
+            plat::ShowWindow(plat::ShowMode::Normal);
+        }
+        break;
+    case optHideCursor:
+        if (wasSet) plat::ShowSystemCursor(true);
+        break;
+    case optNoClear:
+        break;
+    case optVSync:
+        if (wasSet && g_frame.swapControl) window::SetSwapInterval(0);
+        break;
+    default:
+        return 0;
+    }
+    g_frame.options &= uint16_t(~Option);
+    return 1;
+}
+
+KREL_API void krelSetClearColor(float R, float G, float B) {
+    glClearColor(R, G, B, 1.0f);
+}
+
+KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
+    glEnable(GL_ALPHA_TEST);
+    switch (Mode) {
+    case atAll:
+        glDisable(GL_ALPHA_TEST);
+        break;
+    case atPrecision:
+        glAlphaFunc(GL_NOTEQUAL, 0.0f);
+        break;
+    case atMask:
+        glAlphaFunc(GL_EQUAL, 1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+KREL_API void krelRegisterProc(int32_t Index, void* Proc) {
+    if (Index < 0 || Index > 3) return;
+    g_frame.callbacks[Index] = Proc;
+}
+
+} // extern "C"

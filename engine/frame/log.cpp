@@ -1,0 +1,92 @@
+// The engine log: plain lines ending in CR LF, rewritten at each start. Its failures never end
+// the process: a file that cannot be created or written switches logging off for the run.
+#include "engine/frame/log.h"
+
+#include "engine/frame/frame.h"
+#include "engine/platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace krel::log {
+namespace {
+
+std::mutex g_lock;
+std::string g_path;
+std::FILE* g_file = nullptr;
+bool g_failed = false; // logging switched off after an error
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "KestrelLib: cannot %s log file %s (%s); logging is off\n", what,
+                 g_path.c_str(), std::strerror(errno));
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    g_failed = true;
+}
+
+// Appends one line; the caller holds g_lock.
+void WriteLocked(const char* text, bool openFile, bool closeFile) {
+    if (g_failed || g_path.empty()) return;
+    // A line written while the file is closed is appended all the same.
+    bool transient = false;
+    if (!g_file) {
+        g_file = std::fopen(g_path.c_str(), "ab");
+        if (!g_file) return Fail("open");
+        transient = !openFile;
+    }
+    const char* line = text ? text : "";
+    if (std::fputs(line, g_file) < 0 || std::fputs("\r\n", g_file) < 0) return Fail("write");
+    if (closeFile || transient) {
+        int rc = std::fclose(g_file);
+        g_file = nullptr;
+        if (rc != 0) return Fail("write");
+    }
+}
+
+} // namespace
+
+std::string PathFor(const std::string& executablePath) {
+    size_t cut = executablePath.find_last_of("/\\:");
+    std::string dir = cut == std::string::npos ? std::string() : executablePath.substr(0, cut + 1);
+    return dir + "krel.log";
+}
+
+const std::string& Path() {
+    return g_path;
+}
+
+void OpenLog() {
+    if (HasOption(optNoLog)) return;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (g_file) std::fclose(g_file);
+        g_file = nullptr;
+        g_failed = false;
+        g_path = PathFor(plat::ExecutablePath());
+        std::FILE* f = std::fopen(g_path.c_str(), "wb");
+        if (!f) return Fail("create");
+        if (std::fclose(f) != 0) return Fail("create");
+    }
+    int major = 0, minor = 0;
+    plat::KernelVersion(major, minor);
+    char version[64];
+    std::snprintf(version, sizeof version, "WinVer=%d.%d", major, minor);
+    Write("KestrelLib v0.8.1", true, false);
+    Write("*****************", false, false);
+    Write(version, false, false);
+    Write("", false, true); // no service-pack text on this platform
+}
+
+void Write(const char* text, bool openFile, bool closeFile) {
+    if (HasOption(optNoLog)) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    WriteLocked(text, openFile, closeFile);
+}
+
+} // namespace krel::log
+
+extern "C" KREL_API void krelWriteLogString(const char* Text, uint8_t OpenFile, uint8_t CloseFile) {
+    krel::log::Write(Text, OpenFile != 0, CloseFile != 0);
+}

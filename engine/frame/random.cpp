@@ -1,0 +1,21 @@
+// The engine's random generator: MT19937, its 32-bit output scaled by 2^-32 into [0, 1).
+#include "engine/frame/frame.h"
+
+#include <random>
+
+namespace krel {
+namespace {
+
+std::mt19937 g_generator;
+
+} // namespace
+
+double Random() {
+    return double(g_generator()) * (1.0 / 4294967296.0);
+}
+
+void SeedRandom(uint32_t seed) {
+    g_generator.seed(seed);
+}
+
+} // namespace krel

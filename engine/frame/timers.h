@@ -1,0 +1,28 @@
+// The four timer slots, each served by a thread of its own.
+#pragma once
+
+#include <cstdint>
+
+namespace krel::timers {
+
+// Runs the callbacks of pending slots on the render thread (only while TimerPending is set).
+void ServePending();
+// Marks every slot inactive; their threads end after their current sleep.
+void StopAll();
+
+// A slot as seen by the thread that serves it. A slot that is deleted and taken again gets a
+// new generation, so the old thread ends on waking instead of serving the new timer.
+struct SlotTicket {
+    int slot;
+    uint32_t generation;
+};
+// True while the ticket's timer is still the slot's active timer.
+bool StillActive(const SlotTicket& t);
+uint32_t Interval(const SlotTicket& t);
+void* Callback(const SlotTicket& t);
+// Marks the slot's callback due at the start of the next frame.
+void MarkPending(const SlotTicket& t);
+// Frees the slot as its thread ends (only if the ticket's timer still holds it).
+void Release(const SlotTicket& t);
+
+} // namespace krel::timers

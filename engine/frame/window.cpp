@@ -1,0 +1,197 @@
+// The engine window and its rendering context: creation, extension detection, release, and
+// the window procedure that turns window messages into engine state.
+#include "engine/frame/window.h"
+
+#include "engine/frame/frame.h"
+#include "engine/frame/lifecycle.h"
+#include "engine/frame/log.h"
+#include "engine/frame/outports.h"
+#include "engine/input/input.h"
+#include "engine/platform/platform.h"
+#include "kestrel_platform.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstring>
+#include <string>
+
+namespace krel {
+namespace {
+
+CompressionEntryPoints g_compression;
+
+std::string Cut255(const GLubyte* s) {
+    std::string text = s ? reinterpret_cast<const char*>(s) : "";
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+const char* GLExtensions() {
+    const GLubyte* s = plat::HasGLContext() ? glGetString(GL_EXTENSIONS) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+} // namespace
+
+const CompressionEntryPoints& CompressionEntries() {
+    return g_compression;
+}
+
+namespace window {
+
+bool ListsExtension(const char* list, const char* name) {
+    if (!list || !name || !*name || std::strchr(name, ' ')) return false;
+    const size_t len = std::strlen(name);
+    const char* start = list;
+    for (;;) {
+        const char* hit = std::strstr(start, name);
+        if (!hit) return false;
+        const char* end = hit + len;
+        if ((hit == list || hit[-1] == ' ') && (*end == ' ' || *end == '\0')) return true;
+        start = end;
+    }
+}
+
+void ChangeDisplayMode(int width, int height) {
+    if (!plat::TestDisplayMode(width, height)) {
+        log::Write("FULL_SCREEN   error", true, true);
+        return;
+    }
+    plat::SetDisplayMode(width, height);
+    log::Write("FULL_SCREEN      ok", true, true);
+}
+
+uint32_t CreateEngineWindow(bool child, uint32_t parent, int x, int y, int w, int h,
+                            const char* caption, bool popup) {
+    plat::SetWindowProc(EngineWindowProc);
+    if (child) return plat::CreateChildWindow(parent, x, y, w, h);
+    return plat::CreateTopWindow(x, y, w, h, caption, popup);
+}
+
+bool CreateGLContext() {
+    if (!plat::CreateGLContext()) {
+        log::Write("CONTEXT_CREATE error", true, true);
+        return false;
+    }
+    log::Write("CONTEXT_CREATE   ok", true, false);
+    log::Write(("VENDOR=" + Cut255(glGetString(GL_VENDOR))).c_str(), false, false);
+    log::Write(("RENDERER=" + Cut255(glGetString(GL_RENDERER))).c_str(), false, false);
+    log::Write(("OpenGL VERSION=" + Cut255(glGetString(GL_VERSION))).c_str(), false, true);
+
+    int cw = 0, ch = 0;
+    plat::GetClientSize(cw, ch);
+    outports::Reset(cw, ch);
+
+    glViewport(0, 0, cw, ch);
+    glClearColor(0, 0, 0, 1);
+    glShadeModel(GL_FLAT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0.01f);
+    glEnable(GL_ALPHA_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    gluOrtho2D(0, 4, 3, 0);
+    return true;
+}
+
+void LoadExtensions() {
+    FrameState& f = Frame();
+    log::Write("Load OpenGL extensions...", true, false);
+
+    const char* wsList = plat::WindowSystemExtensions();
+    f.swapControl = false;
+    if (ListsExtension(wsList, "GLX_EXT_swap_control"))
+        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalEXT") != nullptr;
+    else if (ListsExtension(wsList, "GLX_MESA_swap_control"))
+        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalMESA") != nullptr &&
+                        plat::GetGLProcAddress("glXGetSwapIntervalMESA") != nullptr;
+    log::Write(f.swapControl ? "WGL_EXT_swap_control            ok"
+                             : "WGL_EXT_swap_control            failed",
+               false, false);
+
+    const char* glList = GLExtensions();
+    f.textureCompression = false;
+    g_compression = CompressionEntryPoints{};
+    if (ListsExtension(glList, "GL_ARB_texture_compression")) {
+        void** slots[] = {
+            &g_compression.compressedTexImage3D,    &g_compression.compressedTexImage2D,
+            &g_compression.compressedTexImage1D,    &g_compression.compressedTexSubImage3D,
+            &g_compression.compressedTexSubImage2D, &g_compression.compressedTexSubImage1D,
+            &g_compression.getCompressedTexImage};
+        const char* names[] = {"glCompressedTexImage3DARB",    "glCompressedTexImage2DARB",
+                               "glCompressedTexImage1DARB",    "glCompressedTexSubImage3DARB",
+                               "glCompressedTexSubImage2DARB", "glCompressedTexSubImage1DARB",
+                               "glGetCompressedTexImageARB"};
+        f.textureCompression = true;
+        for (size_t i = 0; i < 7; ++i) {
+            *slots[i] = plat::GetGLProcAddress(names[i]);
+            if (!*slots[i]) {
+                f.textureCompression = false;
+                break;
+            }
+        }
+    }
+    log::Write(f.textureCompression ? "GL_ARB_texture_compression      ok"
+                                    : "GL_ARB_texture_compression      failed",
+               false, false);
+
+    f.s3tc = ListsExtension(glList, "GL_EXT_texture_compression_s3tc");
+    log::Write(f.s3tc ? "GL_EXT_texture_compression_s3tc ok"
+                      : "GL_EXT_texture_compression_s3tc failed",
+               false, true);
+}
+
+void SetSwapInterval(int interval) {
+    plat::SetSwapInterval(interval);
+}
+
+void ReleaseGLContext() {
+    plat::DeleteGLContext();
+}
+
+int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
+    if (auto client = reinterpret_cast<TClient_wnd_proc>(Callback(0))) client(msg, wparam, lparam);
+    FrameState& f = Frame();
+    switch (msg) {
+    case WM_CREATE:
+        return 0;
+    case WM_DESTROY:
+        lifecycle::TearDown(true);
+        return plat::DefWindowProc(msg, wparam, lparam);
+    case WM_SIZE: {
+        const int width = int(uint32_t(lparam) & 0xFFFF);
+        const int height = int(uint32_t(lparam) >> 16);
+        if (height == 0) return 0;
+        if (wparam == SIZE_MINIMIZED) {
+            f.appActive = false;
+            return 0;
+        }
+        if (wparam == SIZE_RESTORED) f.appActive = true;
+        if (plat::HasGLContext()) {
+            outports::Rescale(width, height);
+            const TOutPort& main = outports::At(0);
+            glViewport(main.X, main.Y, main.Width, main.Height);
+        }
+        return 0;
+    }
+    case WM_ACTIVATEAPP:
+        if (wparam == 1 || wparam == 2) {
+            f.appActive = true;
+            f.resumeFlag = true;
+        } else {
+            f.appActive = false;
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        input::MouseUpdate(wparam, lparam);
+        return 0;
+    default:
+        return plat::DefWindowProc(msg, wparam, lparam);
+    }
+}
+
+} // namespace window
+} // namespace krel

@@ -1,0 +1,119 @@
+// The engine's platform layer: the only code that talks to SDL2, X11 and the operating system.
+// Everything above it sees Windows-style messages, virtual-key codes and plain values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace krel::plat {
+
+// ---- Window system ---------------------------------------------------------------------------
+
+// Starts the window system once per process. On failure writes one line to standard error and
+// ends the process with exit code 255 (the engine cannot run without it).
+void StartWindowSystem();
+
+// True when the display offers Width x Height as a full-screen mode.
+bool TestDisplayMode(int width, int height);
+// Makes the next pop-up window switch the display to Width x Height while it is shown. The
+// previous mode comes back when the window goes or the process ends.
+void SetDisplayMode(int width, int height);
+
+// Creates the engine's top-level window, not yet shown: a borderless pop-up covering the
+// display, or an overlapped window with caption and frame at (x, y) with outer size w x h.
+// Double clicks are reported. Returns the X11 window id, 0 on failure.
+uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool popup);
+// Creates the engine window as a child of the X11 window `parent`, at (x, y) of the parent's
+// client area. Returns the X11 window id, 0 on failure.
+uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h);
+// The engine window's X11 id, 0 when there is none.
+uint32_t WindowHandle();
+
+enum class ShowMode { Show, Maximized, Normal };
+void ShowWindow(ShowMode mode);
+void SetTopMost(bool topmost);
+// Switches between the borderless pop-up covering the display and the overlapped window.
+void SetPopupStyle(bool popup);
+// Shows or hides the system mouse cursor over the engine window.
+void ShowSystemCursor(bool show);
+// Client-area size in pixels (0 x 0 without a window).
+void GetClientSize(int& width, int& height);
+// Destroys the engine window the way the window system does: the window procedure gets
+// WM_DESTROY first, then the window goes.
+void DestroyWindow();
+// Forgets a window left over from a previous run of the engine (kept after krelExit).
+void DiscardWindow();
+
+// ---- OpenGL ----------------------------------------------------------------------------------
+
+// Creates a double-buffered RGBA 8-8-8-8 compatibility context without depth or stencil on the
+// engine window and makes it current. False when no context could be made.
+bool CreateGLContext();
+// Makes no context current and deletes the context; nothing when there is none.
+void DeleteGLContext();
+bool HasGLContext();
+void SwapBuffers();
+// The window-system extension list of the current context ("" without one).
+const char* WindowSystemExtensions();
+// Sets the swap interval of the current context (what GLX swap control offers).
+void SetSwapInterval(int interval);
+// Entry point of an OpenGL function by name; nullptr when unknown.
+void* GetGLProcAddress(const char* name);
+
+// ---- Messages --------------------------------------------------------------------------------
+
+struct Message {
+    uint32_t msg;
+    int32_t wparam;
+    int32_t lparam;
+};
+using WindowProc = int32_t (*)(uint32_t msg, int32_t wparam, int32_t lparam);
+
+// The procedure that DispatchMessage and the window system's sent messages call.
+void SetWindowProc(WindowProc proc);
+// Collects the window system's events; true when a message (or the quit message) waits.
+bool PeekMessage();
+// Takes the next message, waiting for one. False when it is the quit message.
+bool GetMessage(Message& out);
+// Blocks until a message arrives.
+void WaitMessage();
+// Queues a message for the engine window; callable from any thread.
+void PostMessage(uint32_t msg, int32_t wparam, int32_t lparam);
+// Queues the quit message; GetMessage returns false for it once the queue is empty.
+void PostQuitMessage();
+int32_t DispatchMessage(const Message& m);
+// Default handling: WM_CLOSE destroys the window; everything else is answered with 0.
+int32_t DefWindowProc(uint32_t msg, int32_t wparam, int32_t lparam);
+// Drops queued messages and the quit flag (a fresh start of the engine).
+void ResetMessages();
+
+// ---- Keyboard --------------------------------------------------------------------------------
+
+// The window system's key states by virtual-key code: bit 7 down, bit 0 toggled on each press.
+void GetKeyboardState(uint8_t keys[256]);
+// Bit 15 while down, bit 0 when pressed since the previous query of this key.
+int16_t GetAsyncKeyState(int vk);
+
+// ---- Time, threads, system -------------------------------------------------------------------
+
+// Milliseconds from a monotonic clock, 32-bit, wrapping (replaceable by the test hooks).
+uint32_t TickCount();
+void Sleep(uint32_t ms);
+// Starts a detached thread running fn(arg).
+bool StartThread(void (*fn)(void*), void* arg);
+// The executable's path as the system gives it, cut to its first 255 characters.
+std::string ExecutablePath();
+// Major and minor number of the kernel release.
+void KernelVersion(int& major, int& minor);
+// A modal message with an OK button (replaceable by the test hooks).
+void MessageBox(const char* text, const char* caption);
+// A tone of `frequency` Hz for `ms` milliseconds, or the terminal bell where there is no audio.
+void Beep(uint32_t frequency, uint32_t ms);
+
+// ---- Dynamic libraries -----------------------------------------------------------------------
+
+void* LoadLibrary(const char* name);
+void* GetProcAddress(void* library, const char* name);
+void FreeLibrary(void* library);
+
+} // namespace krel::plat

@@ -1,0 +1,31 @@
+/* The smallest KestrelLib program: a window cleared to a colour, running until it is closed
+   or Escape is pressed. Written in C to show the interface is plain C.
+   Usage: krel_clear_example [seconds]  (with seconds > 0 it also ends by itself) */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "kestrel.h"
+#include "kestrel_platform.h"
+
+/* Checks the Escape key once per input period. */
+static void OnInputs(uint32_t elapsed) {
+    (void)elapsed;
+    if (krelGetInputs()->Keys[VK_ESCAPE] & 0x80) krelExit();
+}
+
+/* Ends the run when the example's time is up. */
+static void OnTimeUp(uint32_t elapsed) {
+    (void)elapsed;
+    krelExit();
+}
+
+int main(int argc, char** argv) {
+    long seconds = argc > 1 ? strtol(argv[1], NULL, 10) : 0;
+    TCallProcs procs = {NULL, NULL, (void*)OnInputs, NULL};
+    krelInit(optInputsTimer | optVSync, &procs, 40, 40, 640, 480, "KestrelLib example", 20);
+    krelSetClearColor(0.15f, 0.35f, 0.65f);
+    if (seconds > 0) krelAddTimer(0, OnTimeUp, (uint32_t)(seconds * 1000));
+    krelStart();
+    printf("KestrelLib example ended\n");
+    return 0;
+}

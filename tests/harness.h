@@ -1,0 +1,55 @@
+// Shared helpers of the engine tests: a controlled clock, frame capture, message injection and
+// image dumps of failed rendering checks.
+#pragma once
+
+#include "kestrel.h"
+#include "kestrel_platform.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krel::testing {
+
+// The tick count the engine sees while a test clock is installed.
+void UseTestClock(uint32_t start = 100000);
+void SetTicks(uint32_t ticks);
+void AdvanceTicks(uint32_t ms);
+uint32_t Ticks();
+// Back to the real monotonic clock.
+void UseRealClock();
+
+// An RGBA image read back from the frame buffer, row 0 at the top.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    uint32_t At(int x, int y) const; // 0xRRGGBB of a pixel, x/y from the top left
+};
+
+// Reads the whole back buffer (call from a render callback or right after drawing).
+Image ReadBackBuffer();
+// Draws one frame of the current out port and returns what it drew (read before the swap).
+// Keeps the application's render callback and restores it afterwards.
+Image RenderAndCapture();
+// Writes an image as PNG.
+bool SavePng(const std::string& path, const Image& image);
+// True when every channel of the pixel is within `tolerance` of `rgb` (0xRRGGBB); on failure
+// the frame is saved next to the test log as <name>.png.
+bool PixelIs(const Image& image, int x, int y, uint32_t rgb, int tolerance, const char* name);
+
+// Dispatches every waiting message, as the main loop does before it draws. True when the quit
+// message was taken.
+bool PumpMessages();
+// Delivers a window-system message and dispatches everything waiting; true on quit.
+bool Deliver(uint32_t msg, int32_t wparam, int32_t lparam);
+
+// Contents of the engine's log file ("" when there is none).
+std::string ReadLog();
+// Lines of the log without their CR LF ends.
+std::vector<std::string> LogLines();
+
+// Path of a file in the test data directory.
+std::string DataPath(const std::string& name);
+
+} // namespace krel::testing

@@ -1,0 +1,28 @@
+/* The public headers compile as strict C99, and every public record keeps its layout. */
+#include <stddef.h>
+
+#include "kestrel.h"
+#include "kestrel_platform.h"
+
+#define LAYOUT(cond) _Static_assert(cond, #cond)
+
+LAYOUT(sizeof(TKrelPoint) == 8);
+LAYOUT(sizeof(TKrelRect) == 16 && sizeof(TKrelRect2) == 16 && sizeof(TKRELColor) == 16);
+LAYOUT(sizeof(TAlphaTest) == 1);
+LAYOUT(sizeof(TCallProcs) == 4 * sizeof(void*));
+
+LAYOUT(offsetof(TOutPort, X) == 0 && offsetof(TOutPort, Height) == 12);
+LAYOUT(offsetof(TOutPort, Reserved) == 16 && offsetof(TOutPort, FrameInterval) == 18);
+LAYOUT(offsetof(TOutPort, Left) == 24 && offsetof(TOutPort, Top) == 48);
+LAYOUT(offsetof(TOutPort, FirstLayer) == 56 && offsetof(TOutPort, LastLayer) == 57);
+LAYOUT(offsetof(TOutPort, Enabled) == 58 && offsetof(TOutPort, FPS) == 60);
+LAYOUT(offsetof(TOutPort, FrameDelta) == 80 && sizeof(TOutPort) == 88);
+
+LAYOUT(sizeof(DIJOYSTATE2) == 272 && offsetof(DIJOYSTATE2, rgbButtons) == 48);
+LAYOUT(offsetof(DIJOYSTATE2, lVX) == 176 && offsetof(DIJOYSTATE2, rglFSlider) == 264);
+
+LAYOUT(offsetof(TInputs, MouseDX) == 256 && offsetof(TInputs, MouseWheel) == 264);
+LAYOUT(offsetof(TInputs, DIMouseLeft) == 268 && offsetof(TInputs, JoystickPresent) == 270);
+LAYOUT(offsetof(TInputs, MouseX) == 272 && offsetof(TInputs, MouseY) == 274);
+LAYOUT(offsetof(TInputs, MouseLeft) == 276 && offsetof(TInputs, MouseRight) == 277);
+LAYOUT(offsetof(TInputs, Joystick) == 280 && sizeof(TInputs) == 552);
