@@ -72,6 +72,7 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
     window::CreateGLContext();
     window::LoadExtensions();
     if (g_frame.swapControl) window::SetSwapInterval((options & optVSync) ? 1 : 0);
+    // (image library binding with optDevIL goes here)
 
     TOutPort& current = outports::Current();
     current.FrameTime = plat::TickCount();
@@ -173,6 +174,10 @@ KREL_API void krelRender(void) {
     if (g_frame.timerPending) timers::ServePending();
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
+    // (short effects before the sprites)
+    // (layers p.FirstLayer .. p.LastLayer, in increasing order)
+    // (the cursor, when enabled and visible)
+    // (short effects after the sprites)
 
     if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1]))
         render(g_frame.currentOutPort);
