@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace krel::plat {
 
@@ -115,5 +116,27 @@ void Beep(uint32_t frequency, uint32_t ms);
 void* LoadLibrary(const char* name);
 void* GetProcAddress(void* library, const char* name);
 void FreeLibrary(void* library);
+
+// ---- Files -----------------------------------------------------------------------------------
+// The engine's readers open files "without sharing": an exclusive advisory lock (flock) is
+// held while the handle is open, so a second open of the same file (by the engine itself, or
+// by anyone honouring the lock) fails until the first handle is closed. Handles are signed
+// 32-bit values, -1 for none.
+
+// True when `path` names an existing regular file (a directory does not count).
+bool FileExists(const char* path);
+// Opens an existing regular file read-only with the exclusive lock. Returns a handle >= 0, or -1
+// when the file is missing, not a regular file, cannot be opened or is locked by another open.
+int32_t OpenFileExclusive(const char* path);
+// Size in bytes of an open file; -1 on failure.
+int64_t FileSize(int32_t handle);
+// Reads up to `size` bytes from absolute position `offset` into `buffer` (independent of any
+// file position). Returns the count read: less than `size` at the end of the file or on error.
+size_t ReadFileAt(int32_t handle, uint64_t offset, void* buffer, size_t size);
+// Reads the whole file into `out`, or only its first `maxBytes` bytes when it is longer.
+// False (and `out` empty) when the size cannot be read or the buffer cannot be allocated.
+bool ReadWholeFile(int32_t handle, std::vector<uint8_t>& out, size_t maxBytes);
+// Closes a handle of OpenFileExclusive and drops its lock; -1 is ignored.
+void CloseFile(int32_t handle);
 
 } // namespace krel::plat
