@@ -193,6 +193,73 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t In
 KREL_API void krelDeleteTimer(int32_t Index);
 
 /* ---------------------------------------------------------------------------------------------
+ * Textures
+ * ------------------------------------------------------------------------------------------- */
+
+/* Texture filters: magnification / minification. The MM filters need mipmap levels; a texture
+   without them is drawn untextured. */
+typedef uint8_t TTextureFilter;
+enum {
+    tfLinear,   /* GL_LINEAR / GL_LINEAR */
+    tfNearest,  /* GL_NEAREST / GL_NEAREST */
+    tfMMLinear, /* GL_LINEAR / GL_LINEAR_MIPMAP_NEAREST */
+    tfMMNearest /* GL_NEAREST / GL_NEAREST_MIPMAP_NEAREST */
+};
+
+/* Texture environment mode set each time a texture is applied. */
+typedef uint8_t TTextureMode;
+enum {
+    tmDecal,    /* GL_DECAL */
+    tmModulate, /* GL_MODULATE */
+    tmBlend,    /* GL_BLEND */
+    tmReplace   /* GL_REPLACE */
+};
+
+/* S3TC storage of a texture (tcqNone: plain pixels). */
+typedef uint8_t TTextureCompressionQuality;
+enum { tcqNone, tcqRGB_DXT1, tcqRGBA_DXT1, tcqRGBA_DXT3, tcqRGBA_DXT5 };
+
+/* A texture of the engine's texture table. The application may read every field; the engine
+   owns and frees the record. */
+typedef struct TTexture {
+    void* Pixels;          /* pixel copy kept after the upload, nil when none */
+    uint32_t Width;        /* width of level 0 as uploaded */
+    uint32_t Height;       /* height of level 0 as uploaded */
+    uint8_t Alpha;         /* applying it also enables blending and the alpha test */
+    TTextureFilter Filter; /* filter chosen at creation */
+    TTextureMode Mode;     /* environment mode set when applied */
+    uint32_t GLTexture;    /* OpenGL texture object name */
+    uint32_t ILImage;      /* DevIL image name when read through DevIL, else 0 */
+    uint8_t BitsPerPixel;  /* 24 = RGB, anything else = RGBA */
+} TTexture;
+typedef TTexture* PTexture;
+
+/* Uploads pixels already in memory (rows bottom to top, R G B [A], no padding) or, with a
+   Compression other than tcqNone, Size bytes of S3TC blocks. The buffer is not kept. Returns
+   the new texture; nil only when compressed data cannot be taken (driver without S3TC and
+   compression, or Size too small for the blocks). */
+KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32_t Width,
+                                       uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
+                                       TTextureMode Mode, TTextureCompressionQuality Compression,
+                                       uint8_t Alpha);
+/* Enables texturing and binds Texture (with blending and the alpha test when its Alpha is set)
+   and sets its environment mode. Nil is ignored. */
+KREL_API void krelApplyTexture(PTexture Texture);
+/* Disables the alpha test, blending and texturing. */
+KREL_API void krelUnApplyTexture(void);
+/* Deletes a texture and frees its record; a pointer not in the table (nil too) is ignored. */
+KREL_API void krelDeleteTexture(PTexture Texture);
+/* Deletes every texture; with optDevIL also releases the DevIL library. */
+KREL_API void krelClearTextures(void);
+/* Reads an image file into a new texture: through DevIL with optDevIL, otherwise ".bmp"
+   (24/32-bit uncompressed) and ".tga" (types 2 and 10) files. Without MipMaps the image is
+   scaled to power-of-two sizes (at most 4096). FreePixels drops the pixel copy after upload.
+   Returns nil when the file cannot be read. */
+KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
+                                 TTextureCompressionQuality Compression, uint8_t Alpha,
+                                 uint8_t FreePixels, uint8_t MipMaps);
+
+/* ---------------------------------------------------------------------------------------------
  * Input
  * ------------------------------------------------------------------------------------------- */
 

@@ -26,3 +26,16 @@ LAYOUT(offsetof(TInputs, DIMouseLeft) == 268 && offsetof(TInputs, JoystickPresen
 LAYOUT(offsetof(TInputs, MouseX) == 272 && offsetof(TInputs, MouseY) == 274);
 LAYOUT(offsetof(TInputs, MouseLeft) == 276 && offsetof(TInputs, MouseRight) == 277);
 LAYOUT(offsetof(TInputs, Joystick) == 280 && sizeof(TInputs) == 552);
+
+LAYOUT(sizeof(TTextureFilter) == 1 && sizeof(TTextureMode) == 1);
+LAYOUT(sizeof(TTextureCompressionQuality) == 1 && tfMMNearest == 3 && tmReplace == 3);
+LAYOUT(tcqRGBA_DXT5 == 4);
+LAYOUT(offsetof(TTexture, Pixels) == 0 && offsetof(TTexture, Width) == sizeof(void*));
+LAYOUT(offsetof(TTexture, Height) == sizeof(void*) + 4);
+LAYOUT(offsetof(TTexture, Alpha) == sizeof(void*) + 8);
+LAYOUT(offsetof(TTexture, Filter) == sizeof(void*) + 9);
+LAYOUT(offsetof(TTexture, Mode) == sizeof(void*) + 10);
+LAYOUT(offsetof(TTexture, GLTexture) == sizeof(void*) + 12);
+LAYOUT(offsetof(TTexture, ILImage) == sizeof(void*) + 16);
+LAYOUT(offsetof(TTexture, BitsPerPixel) == sizeof(void*) + 20);
+LAYOUT(sizeof(TTexture) == (sizeof(void*) == 8 ? 32 : 28));
