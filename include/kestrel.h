@@ -260,6 +260,48 @@ KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TT
                                  uint8_t FreePixels, uint8_t MipMaps);
 
 /* ---------------------------------------------------------------------------------------------
+ * Pack files ("KestrelPakage_v1": a directory of named zlib-compressed chunks)
+ * ------------------------------------------------------------------------------------------- */
+
+/* zlib level 0..9 with which a chunk was deflated (informative; the reader ignores it). */
+typedef uint8_t TCPUCompressionQuality;
+enum { l0, l1, l2, l3, l4, l5, l6, l7, l8, l9 };
+
+/* One directory entry, 32 bytes, the same in memory and in the file. Read only. */
+typedef struct TChunkHead {
+    char Name[19];                  /* zero-padded; 19 characters leave no terminator */
+    TCPUCompressionQuality Quality; /* zlib level of the chunk */
+    uint32_t Offset;                /* file position of the chunk's zlib stream */
+    uint32_t PackedSize;            /* bytes of the zlib stream */
+    uint32_t UnpackedSize;          /* bytes it inflates to */
+} TChunkHead;
+typedef TChunkHead* PChunkHead;
+
+/* An open pack. Read only; the file stays open (and locked) until krelClosePack. */
+typedef struct TPackFile {
+    uint32_t Count;     /* directory entries */
+    TChunkHead* Chunks; /* the directory, Count entries; nil when empty */
+    int32_t Handle;     /* the file's handle */
+} TPackFile;
+typedef TPackFile* PPackFile;
+
+/* Opens a pack file without sharing and reads its directory. Nil when the file is missing,
+   locked by another open, has another signature or a directory that does not fit the file. */
+KREL_API PPackFile krelOpenPack(const char* FileName);
+/* Reads the data chunk Name (the last directory entry of that name; stored names match with
+   trailing spaces and control characters removed, case-sensitively). Returns a new block that
+   the caller releases with free(), its length in *Size (Size may be nil); nil when there is no
+   such chunk or it is damaged (*Size is not changed then). */
+KREL_API void* krelReadChunk(PPackFile Pack, const char* Name, uint32_t* Size);
+/* Reads the texture chunk Name into a new texture of the texture table (S3TC blocks are
+   decoded on the CPU when the driver cannot take them). Nil when there is no such chunk or it
+   is damaged; a chunk that cannot be read or inflated also beeps (1500 Hz, 500 ms). */
+KREL_API PTexture krelReadTextureChunk(PPackFile Pack, const char* Name, TTextureFilter Filter,
+                                       TTextureMode Mode, uint8_t Alpha);
+/* Closes the file and frees the pack and its directory; nil is ignored. */
+KREL_API void krelClosePack(PPackFile Pack);
+
+/* ---------------------------------------------------------------------------------------------
  * Input
  * ------------------------------------------------------------------------------------------- */
 

@@ -39,3 +39,10 @@ LAYOUT(offsetof(TTexture, GLTexture) == sizeof(void*) + 12);
 LAYOUT(offsetof(TTexture, ILImage) == sizeof(void*) + 16);
 LAYOUT(offsetof(TTexture, BitsPerPixel) == sizeof(void*) + 20);
 LAYOUT(sizeof(TTexture) == (sizeof(void*) == 8 ? 32 : 28));
+
+LAYOUT(sizeof(TCPUCompressionQuality) == 1 && l9 == 9);
+LAYOUT(sizeof(TChunkHead) == 32 && offsetof(TChunkHead, Quality) == 19);
+LAYOUT(offsetof(TChunkHead, Offset) == 20 && offsetof(TChunkHead, PackedSize) == 24);
+LAYOUT(offsetof(TChunkHead, UnpackedSize) == 28);
+LAYOUT(offsetof(TPackFile, Count) == 0 && offsetof(TPackFile, Chunks) == sizeof(void*));
+LAYOUT(offsetof(TPackFile, Handle) == 2 * sizeof(void*));
