@@ -302,6 +302,162 @@ KREL_API PTexture krelReadTextureChunk(PPackFile Pack, const char* Name, TTextur
 KREL_API void krelClosePack(PPackFile Pack);
 
 /* ---------------------------------------------------------------------------------------------
+ * Layers and sprites
+ *
+ * Every drawable record lives on one of 32 layers (0..31); higher layers are drawn over lower
+ * ones, and a layer draws its records in the order of their slots. Records start with a common
+ * header; fields marked (writable) may be changed by the application between frames. Positions
+ * and sizes are in world units; the centre of a record is (X + Width/2, Y + Height/2).
+ * ------------------------------------------------------------------------------------------- */
+
+/* Kind tag of a record on a layer. Sliders are tagged 6 (no enumerator); a record tagged 7 or
+   more stays on its layer but is not drawn. */
+typedef uint8_t TSpriteType;
+enum { stEasySprite, stSpriteEx, stAnimSprite, stUserObject, stTextSprite, stButtonSprite };
+
+/* Play mode of an animated sprite. */
+typedef uint8_t TAnimType;
+enum {
+    atLoopForward, /* FirstFrame..LastFrame, then again from FirstFrame */
+    atLoopBack,    /* LastFrame..FirstFrame, then again from LastFrame */
+    atOneForward,  /* counts up until Frame reaches LastFrame, then stops */
+    atOneBack,     /* counts down until Frame reaches FirstFrame, then stops */
+    atNone         /* Frame stays as it is */
+};
+
+/* An effect hung into a sprite's effect slots (defined in the Effects section). */
+typedef struct TEffect TEffect;
+typedef TEffect* PEffect;
+
+/* Easy sprite: an upright textured (or white) quad. */
+typedef struct TEasySprite {
+    TSpriteType SpriteType; /* kind tag; set by the engine */
+    void** Slot;            /* layer element holding the record; engine-maintained */
+    float X;                /* left edge (writable) */
+    float Y;                /* edge with the smaller y (writable) */
+    float Width;            /* width (writable); 0.5 at creation */
+    float Height;           /* height (writable); 0.5 at creation */
+    uint8_t Layer;          /* layer holding the record; change it with krelChangeSpriteLayer */
+    PTexture Texture;       /* texture drawn, nil = none (writable) */
+    uint8_t UseEffects;     /* the effect slots are drawn with the sprite (writable) */
+    PEffect Effects[3];     /* effect slots, nil = empty (writable) */
+} TEasySprite;
+typedef TEasySprite* PEasySprite;
+
+/* Extended sprite: rotation, free corners, colours, gradient, outline, texture window. */
+typedef struct TSpriteEx {
+    TSpriteType SpriteType;
+    void** Slot;
+    float X, Y, Width, Height; /* (writable); Width and Height 0 at creation */
+    uint8_t Layer;
+    PTexture Texture;   /* (writable) */
+    uint8_t UseEffects; /* (writable) */
+    PEffect Effects[3]; /* (writable) */
+    float Angle;        /* degrees about the centre, counter-clockwise in a y-up view (writable) */
+    float X1, Y1, X2, Y2, X3, Y3, X4, Y4; /* corners, from krelNotifySprite or the application */
+    uint8_t Transformed;                  /* draw from the stored corners (writable) */
+    uint8_t Gradient;  /* corners 1 and 4 take Color, corners 2 and 3 Color2 (writable) */
+    uint8_t Wireframe; /* outline of LineWidth pixels instead of a filled quad (writable) */
+    TKRELColor Color;  /* main colour (writable); 1, 1, 1, 1 at creation */
+    TKRELColor Color2; /* second colour of the gradient (writable); 0, 0, 0, 0 at creation */
+    float LineWidth;   /* outline width in pixels (writable); 1 at creation */
+    float TexX;        /* texture s at the left edge (writable); 0 at creation */
+    float TexY;        /* texture t at corners 2 and 3 (writable); 0 at creation */
+    float TexWidth;    /* width of the texture window (writable); 1 at creation */
+    float TexHeight;   /* height of the texture window (writable); 1 at creation */
+} TSpriteEx;
+typedef TSpriteEx* PSpriteEx;
+
+/* Animated sprite: one cell of a FramesX x FramesY grid of frames, stepped on the engine
+   clock. Frame 0 is the top-left cell; frames run along a row, then down. Without a texture it
+   is neither drawn nor animated. */
+typedef struct TAnimSprite {
+    TSpriteType SpriteType;
+    void** Slot;
+    float X, Y, Width, Height; /* (writable); Width and Height 0 at creation */
+    uint8_t Layer;
+    PTexture Texture;   /* (writable) */
+    uint8_t UseEffects; /* (writable) */
+    PEffect Effects[3]; /* (writable) */
+    float Angle;        /* as in TSpriteEx (writable) */
+    float X1, Y1, X2, Y2, X3, Y3, X4, Y4; /* as in TSpriteEx */
+    uint8_t Transformed;                  /* as in TSpriteEx (writable) */
+    float ColorR, ColorG, ColorB, ColorA; /* drawing colour (writable); 1, 1, 1, 1 at creation */
+    uint16_t FramesX;                     /* frame columns (writable); 1 at creation */
+    uint16_t FramesY;                     /* frame rows (writable); 1 at creation */
+    uint16_t Frame;                       /* frame shown; advanced by the engine (writable) */
+    uint16_t Reserved;                    /* not interpreted; 1 at creation */
+    int32_t FrameDelay;     /* ms between steps, negative = every draw (writable); -1 */
+    uint16_t FirstFrame;    /* first frame of the played range (writable) */
+    uint16_t LastFrame;     /* last frame of the played range (writable) */
+    TAnimType AnimType;     /* play mode (writable); atNone at creation */
+    uint32_t LastFrameTime; /* engine time of the last step; engine-maintained */
+} TAnimSprite;
+typedef TAnimSprite* PAnimSprite;
+
+struct TUserObject;
+/* Draws a user object with OpenGL, in world units relative to (X, Y) of the object, rotated by
+   its Angle; it must leave the matrix stack and the enable state as it found them. */
+typedef void (*TUserObjectProc)(uint32_t UserData, struct TUserObject* Obj);
+
+/* User object: drawn by the application's callback. */
+typedef struct TUserObject {
+    TSpriteType SpriteType;
+    void** Slot;
+    float X, Y;          /* translation before the callback (writable); 0 at creation */
+    float Width, Height; /* used by the hit tests and effects only (writable) */
+    uint8_t Layer;
+    TUserObjectProc Proc; /* drawing callback, nil = nothing drawn (writable) */
+    uint8_t UseEffects;   /* (writable) */
+    PEffect Effects[3];   /* (writable) */
+    float Angle;          /* rotation in degrees before the callback (writable) */
+    uint32_t UserData;    /* handed to Proc (writable) */
+} TUserObject;
+typedef TUserObject* PUserObject;
+
+/* Add a sprite at (X, Y) on Layer (0..31). Nil when Layer is above 31 or memory runs out. */
+KREL_API PEasySprite krelAddEasySprite(float X, float Y, uint8_t Layer);
+KREL_API PSpriteEx krelAddSpriteEx(float X, float Y, uint8_t Layer);
+KREL_API PAnimSprite krelAddAnimSprite(float X, float Y, uint8_t Layer);
+/* Adds a user object at (0, 0) drawn by Proc (may be nil). Nil as krelAddEasySprite. */
+KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc);
+/* Delete a sprite; each accepts a record of any of the four sprite kinds. Nil, text sprites,
+   buttons and sliders are ignored. Effects in its slots stay alive. */
+KREL_API void krelDeleteEasySprite(PEasySprite Sprite);
+KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite);
+KREL_API void krelDeleteAnimSprite(PAnimSprite Sprite);
+KREL_API void krelDeleteUserObject(PUserObject Sprite);
+/* Moves a registered record of any kind to the lowest free slot of NewLayer (a new last slot
+   when none is free). Nil or NewLayer above 31 is ignored. */
+KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer);
+/* Deletes every record on Layer and releases the layer's slots; above 31 is ignored. */
+KREL_API void krelClearLayer(uint8_t Layer);
+/* krelClearLayer for layers 0 to 31. */
+KREL_API void krelClearAllLayers(void);
+/* The current out port draws layers FirstLayer .. FirstLayer + Count - 1 (Count at least 1). */
+KREL_API void krelSetZLevels(uint8_t FirstLayer, uint8_t Count);
+/* Computes the corners X1..Y4 from X, Y, Width, Height and Angle; takes a PAnimSprite too. */
+KREL_API void krelNotifySprite(PSpriteEx Sprite);
+/* Sets Height (ByWidth) or Width from the proportions of the record's texture. Only easy,
+   extended and animated sprites and sliders; nothing without a texture or with a texture of
+   zero size. */
+KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth);
+
+/* Hit tests of any record on a layer, by its unrotated rectangle or its centre. */
+/* True when (X, Y) lies strictly inside the rectangle (an edge is outside). */
+KREL_API uint8_t krelPointInSprite(const void* Sprite, float X, float Y);
+/* True when (X, Y) is nearer than Radius to the centre. */
+KREL_API uint8_t krelPointInSphereSprite(const void* Sprite, float X, float Y, float Radius);
+/* True when the rectangles overlap (touching edges do not). */
+KREL_API uint8_t krelCollideSpritesRects(const void* Sprite1, const void* Sprite2);
+/* True when the centres are nearer than Radius. */
+KREL_API uint8_t krelCollideSpritesSpheres(const void* Sprite1, const void* Sprite2, float Radius);
+/* As krelCollideSpritesSpheres; Push (always written) is the move of Sprite2 that puts the
+   centres Radius apart along the line through them, (0, 0) when the centres coincide. */
+KREL_API uint8_t krelCollideSpritesSpheres2(const void* Sprite1, const void* Sprite2, float Radius,
+                                            TKrelPoint* Push);
+
+/* ---------------------------------------------------------------------------------------------
  * Input
  * ------------------------------------------------------------------------------------------- */
 

@@ -40,6 +40,32 @@ LAYOUT(offsetof(TTexture, ILImage) == sizeof(void*) + 16);
 LAYOUT(offsetof(TTexture, BitsPerPixel) == sizeof(void*) + 20);
 LAYOUT(sizeof(TTexture) == (sizeof(void*) == 8 ? 32 : 28));
 
+/* Records on layers: H is the end of the common sprite header. */
+#define P sizeof(void*)
+#define H (8 * P + 16)
+LAYOUT(sizeof(TSpriteType) == 1 && sizeof(TAnimType) == 1);
+LAYOUT(stButtonSprite == 5 && atNone == 4);
+LAYOUT(offsetof(TEasySprite, Slot) == P && offsetof(TEasySprite, X) == 2 * P);
+LAYOUT(offsetof(TEasySprite, Height) == 2 * P + 12 && offsetof(TEasySprite, Layer) == 2 * P + 16);
+LAYOUT(offsetof(TEasySprite, Texture) == 3 * P + 16);
+LAYOUT(offsetof(TEasySprite, UseEffects) == 4 * P + 16);
+LAYOUT(offsetof(TEasySprite, Effects) == 5 * P + 16 && sizeof(TEasySprite) == H);
+LAYOUT(offsetof(TSpriteEx, Effects) == 5 * P + 16 && offsetof(TSpriteEx, Angle) == H);
+LAYOUT(offsetof(TSpriteEx, X1) == H + 4 && offsetof(TSpriteEx, Y4) == H + 32);
+LAYOUT(offsetof(TSpriteEx, Transformed) == H + 36 && offsetof(TSpriteEx, Wireframe) == H + 38);
+LAYOUT(offsetof(TSpriteEx, Color) == H + 40 && offsetof(TSpriteEx, Color2) == H + 56);
+LAYOUT(offsetof(TSpriteEx, LineWidth) == H + 72 && offsetof(TSpriteEx, TexHeight) == H + 88);
+LAYOUT(sizeof(TSpriteEx) == (P == 8 ? 176 : 140));
+LAYOUT(offsetof(TAnimSprite, Angle) == H && offsetof(TAnimSprite, Transformed) == H + 36);
+LAYOUT(offsetof(TAnimSprite, ColorR) == H + 40 && offsetof(TAnimSprite, FramesX) == H + 56);
+LAYOUT(offsetof(TAnimSprite, Frame) == H + 60 && offsetof(TAnimSprite, FrameDelay) == H + 64);
+LAYOUT(offsetof(TAnimSprite, FirstFrame) == H + 68 && offsetof(TAnimSprite, AnimType) == H + 72);
+LAYOUT(offsetof(TAnimSprite, LastFrameTime) == H + 76 && sizeof(TAnimSprite) == H + 80);
+LAYOUT(offsetof(TUserObject, Proc) == 3 * P + 16 && offsetof(TUserObject, Angle) == H);
+LAYOUT(offsetof(TUserObject, UserData) == H + 4 && sizeof(TUserObject) == H + 8);
+#undef H
+#undef P
+
 LAYOUT(sizeof(TCPUCompressionQuality) == 1 && l9 == 9);
 LAYOUT(sizeof(TChunkHead) == 32 && offsetof(TChunkHead, Quality) == 19);
 LAYOUT(offsetof(TChunkHead, Offset) == 20 && offsetof(TChunkHead, PackedSize) == 24);

@@ -9,6 +9,7 @@
 #include "engine/frame/window.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/sprites/draw.h"
 #include "kestrel_platform.h"
 
 #include <GL/gl.h>
@@ -98,6 +99,7 @@ void TearDown(bool windowPath) {
         if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
     plat::Sleep(50);
     // Module tables, in this order: layers, textures, effects, short effects.
+    krelClearAllLayers();
     window::ReleaseGLContext();
     g_up = false;
     if (windowPath) log::Write("Normal exiting...", true, true);
@@ -175,7 +177,9 @@ KREL_API void krelRender(void) {
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
     // (short effects before the sprites)
-    // (layers p.FirstLayer .. p.LastLayer, in increasing order)
+    // Layers p.FirstLayer .. p.LastLayer, in increasing order.
+    for (int layer = p.FirstLayer; layer <= p.LastLayer; ++layer)
+        sprites::DrawLayer(layer);
     // (the cursor, when enabled and visible)
     // (short effects after the sprites)
 

@@ -1,0 +1,243 @@
+// Drawing of the four sprite kinds in immediate mode, one primitive per sprite, under the world
+// window of the out port being drawn; frame animation; corner computation and sizing.
+#include "engine/sprites/draw.h"
+
+#include "engine/frame/frame.h"
+#include "engine/sprites/layers.h"
+#include "engine/sprites/sprite_effects.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace krel::sprites {
+namespace {
+
+// Effects behind (before the image) or in front (after it), when the sprite uses its slots.
+template <typename Sprite>
+void EffectPass(Sprite* sprite, bool behind) {
+    if (sprite->UseEffects) DrawSpriteEffects(sprite, sprite->SpriteType, behind);
+}
+
+struct Corners {
+    float x[4];
+    float y[4];
+};
+
+// The four corners, 1 to 4 at indexes 0 to 3: the stored ones when Transformed, otherwise
+// relative to the centre (the caller then pushes the matrix of MoveToCentre).
+template <typename Sprite>
+Corners CornersOf(const Sprite& s) {
+    if (s.Transformed) return Corners{{s.X1, s.X2, s.X3, s.X4}, {s.Y1, s.Y2, s.Y3, s.Y4}};
+    const float hw = s.Width / 2, hh = s.Height / 2;
+    return Corners{{-hw, -hw, hw, hw}, {-hh, hh, hh, -hh}};
+}
+
+template <typename Sprite>
+void MoveToCentre(const Sprite& s) {
+    glPushMatrix();
+    glTranslatef(s.X + s.Width / 2, s.Y + s.Height / 2, 0);
+    glRotatef(s.Angle, 0, 0, 1);
+}
+
+// One frame step by the play mode; at most one per call.
+void StepAnimation(TAnimSprite& s, uint32_t now) {
+    const bool due = s.FrameDelay < 0 || int64_t(uint32_t(now - s.LastFrameTime)) >= s.FrameDelay;
+    if (!due) return;
+    switch (s.AnimType) {
+    case atLoopForward:
+        s.Frame = s.Frame < s.LastFrame ? uint16_t(s.Frame + 1) : s.FirstFrame;
+        break;
+    case atLoopBack:
+        s.Frame = s.Frame > s.FirstFrame ? uint16_t(s.Frame - 1) : s.LastFrame;
+        break;
+    case atOneForward:
+        if (s.Frame == s.LastFrame) return;
+        s.Frame = uint16_t(s.Frame + 1);
+        break;
+    case atOneBack:
+        if (s.Frame == s.FirstFrame) return;
+        s.Frame = uint16_t(s.Frame - 1);
+        break;
+    default:
+        return;
+    }
+    s.LastFrameTime = now;
+}
+
+} // namespace
+
+void DrawLayer(int layer) {
+    // Length read once: records added by a callback during this pass wait for the next frame.
+    // Elements are read afresh each time, since a callback may grow (move) or clear the array.
+    const size_t n = LayerLength(layer);
+    if (n == 0) return;
+    BeginDrawing();
+    for (size_t i = 0; i < n; ++i) {
+        void* record = LayerElement(layer, i);
+        if (!record) continue;
+        const uint8_t kind = static_cast<const RecordHead*>(record)->SpriteType;
+        switch (kind) {
+        case stEasySprite:
+            DrawEasySprite(static_cast<PEasySprite>(record));
+            break;
+        case stSpriteEx:
+            DrawSpriteEx(static_cast<PSpriteEx>(record));
+            break;
+        case stAnimSprite:
+            DrawAnimSprite(static_cast<PAnimSprite>(record));
+            break;
+        case stUserObject:
+            DrawUserObject(static_cast<PUserObject>(record));
+            break;
+        default:
+            if (auto draw = HooksOf(kind).draw) draw(record);
+            break;
+        }
+    }
+    EndDrawing();
+}
+
+void DrawEasySprite(PEasySprite s) {
+    EffectPass(s, true);
+    const float hw = s->Width / 2, hh = s->Height / 2;
+    glPushMatrix();
+    glTranslatef(s->X + hw, s->Y + hh, 0);
+    if (s->Texture) krelApplyTexture(s->Texture);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 1);
+    glVertex2f(-hw, -hh);
+    glTexCoord2f(0, 0);
+    glVertex2f(-hw, hh);
+    glTexCoord2f(1, 1);
+    glVertex2f(hw, -hh);
+    glTexCoord2f(1, 0);
+    glVertex2f(hw, hh);
+    glEnd();
+    krelUnApplyTexture();
+    glPopMatrix();
+    EffectPass(s, false);
+}
+
+void DrawSpriteEx(PSpriteEx s) {
+    EffectPass(s, true);
+    if (s->Texture) krelApplyTexture(s->Texture);
+    glEnable(GL_BLEND); // the colour's alpha applies with or without a texture
+    if (s->Gradient) glShadeModel(GL_SMOOTH);
+    if (s->Wireframe) glLineWidth(s->LineWidth);
+    glColor4f(s->Color.r, s->Color.g, s->Color.b, s->Color.a);
+
+    const float s0 = s->TexX, s1 = s->TexX + s->TexWidth;
+    const float t0 = s->TexY, t1 = s->TexY + s->TexHeight;
+    const Corners c = CornersOf(*s);
+    if (!s->Transformed) MoveToCentre(*s);
+    glBegin(s->Wireframe ? GL_LINE_LOOP : GL_QUADS);
+    glTexCoord2f(s1, t1);
+    glVertex2f(c.x[3], c.y[3]);
+    glTexCoord2f(s0, t1);
+    glVertex2f(c.x[0], c.y[0]);
+    if (s->Gradient) glColor4f(s->Color2.r, s->Color2.g, s->Color2.b, s->Color2.a);
+    glTexCoord2f(s0, t0);
+    glVertex2f(c.x[1], c.y[1]);
+    glTexCoord2f(s1, t0);
+    glVertex2f(c.x[2], c.y[2]);
+    glEnd();
+    if (!s->Transformed) glPopMatrix();
+
+    if (s->Gradient) glShadeModel(GL_FLAT);
+    // The alpha test, when the texture switched it on, stays on for what follows.
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    EffectPass(s, false);
+}
+
+void DrawAnimSprite(PAnimSprite s) {
+    if (!s->Texture) return;
+    EffectPass(s, true);
+    StepAnimation(*s, EngineTime());
+
+    // A grid without columns or rows has no cell to show.
+    if (s->FramesX != 0 && s->FramesY != 0) {
+        krelApplyTexture(s->Texture);
+        const float fw = 1.0f / float(s->FramesX), fh = 1.0f / float(s->FramesY);
+        const unsigned row = s->Frame / s->FramesX, column = s->Frame % s->FramesX;
+        const float s0 = float(column) / float(s->FramesX);
+        const float t0 = 1.0f - float(row) * fh;
+        glColor4f(s->ColorR, s->ColorG, s->ColorB, s->ColorA);
+
+        const Corners c = CornersOf(*s);
+        if (!s->Transformed) MoveToCentre(*s);
+        glBegin(GL_QUADS);
+        glTexCoord2f(s0, t0);
+        glVertex2f(c.x[0], c.y[0]);
+        glTexCoord2f(s0, t0 - fh);
+        glVertex2f(c.x[1], c.y[1]);
+        glTexCoord2f(s0 + fw, t0 - fh);
+        glVertex2f(c.x[2], c.y[2]);
+        glTexCoord2f(s0 + fw, t0);
+        glVertex2f(c.x[3], c.y[3]);
+        glEnd();
+        if (!s->Transformed) glPopMatrix();
+
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+    }
+    EffectPass(s, false);
+}
+
+void DrawUserObject(PUserObject o) {
+    EffectPass(o, true);
+    const bool moved = o->X != 0 || o->Y != 0 || o->Angle != 0;
+    if (moved) {
+        glPushMatrix();
+        glTranslatef(o->X, o->Y, 0);
+        glRotatef(o->Angle, 0, 0, 1);
+    }
+    if (o->Proc) o->Proc(o->UserData, o);
+    if (moved) glPopMatrix();
+    EffectPass(o, false);
+}
+
+} // namespace krel::sprites
+
+using namespace krel::sprites;
+
+extern "C" {
+
+KREL_API void krelNotifySprite(PSpriteEx Sprite) {
+    // Works on the fields up to Transformed, which TAnimSprite shares.
+    if (!Sprite) return;
+    TSpriteEx& s = *Sprite;
+    const float hw = s.Width / 2, hh = s.Height / 2;
+    const double a = -double(s.Angle) * std::numbers::pi / 180.0;
+    const float sn = float(std::sin(a)), cs = float(std::cos(a));
+    const float x[4] = {-hw, -hw, hw, hw};
+    const float y[4] = {-hh, hh, hh, -hh};
+    float* outX[4] = {&s.X1, &s.X2, &s.X3, &s.X4};
+    float* outY[4] = {&s.Y1, &s.Y2, &s.Y3, &s.Y4};
+    for (int k = 0; k < 4; ++k) {
+        const float rx = x[k] * cs + y[k] * sn;
+        const float ry = -x[k] * sn + y[k] * cs;
+        *outX[k] = s.X + rx + hw;
+        *outY[k] = s.Y + ry + hh;
+    }
+}
+
+KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
+    if (!Sprite) return;
+    // Only these kinds carry a texture as their eighth field.
+    const uint8_t kind = static_cast<const RecordHead*>(Sprite)->SpriteType;
+    if (kind != stEasySprite && kind != stSpriteEx && kind != stAnimSprite && kind != kSliderSprite)
+        return;
+    auto* s = static_cast<PEasySprite>(Sprite);
+    const PTexture t = s->Texture;
+    if (!t || t->Width == 0 || t->Height == 0) return;
+    if (ByWidth)
+        s->Height = float(double(t->Height) / double(t->Width) * double(s->Width));
+    else
+        s->Width = float(double(t->Width) / double(t->Height) * double(s->Height));
+}
+
+} // extern "C"
