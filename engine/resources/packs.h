@@ -1,6 +1,7 @@
 // Pack files: the directory, chunk lookup by name, inflating and checking chunk payloads, and
-// decoding S3TC texture chunks on the CPU. Everything here except the exported functions is
-// GL-free and reads through a bounded byte source, so it can be fuzzed in memory.
+// decoding S3TC texture chunks on the CPU. Everything declared here is GL-free (pack_format.cpp)
+// and reads through a bounded byte source, so it can be fuzzed in memory and used by tools;
+// packs.cpp holds the exported functions over files and the texture table.
 //
 // Layout (little-endian): 16-byte signature "KestrelPakage_v1", 32-bit entry count, the
 // directory of 32-byte TChunkHead entries, then the chunks' zlib streams anywhere after it.
@@ -53,6 +54,9 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 using HeapBytes = std::unique_ptr<uint8_t[], FreeDeleter>;
+// malloc of `bytes` (at least one byte, so that an empty block is not nil); nil when memory
+// runs out.
+uint8_t* AllocateBlock(uint64_t bytes);
 
 // Reads the signature, the count and the directory. On success `chunks` is a malloc'd array of
 // `count` entries (nil when the count is 0). False when the signature differs or the
