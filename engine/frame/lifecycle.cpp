@@ -9,6 +9,7 @@
 #include "engine/frame/window.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/resources/image_files.h"
 #include "engine/sprites/draw.h"
 #include "kestrel_platform.h"
 
@@ -73,7 +74,8 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
     window::CreateGLContext();
     window::LoadExtensions();
     if (g_frame.swapControl) window::SetSwapInterval((options & optVSync) ? 1 : 0);
-    // (image library binding with optDevIL goes here)
+    // Images come through DevIL only when it can be bound.
+    if ((options & optDevIL) && !images::LoadDevIL()) g_frame.options &= uint16_t(~optDevIL);
 
     TOutPort& current = outports::Current();
     current.FrameTime = plat::TickCount();
@@ -100,6 +102,8 @@ void TearDown(bool windowPath) {
     plat::Sleep(50);
     // Module tables, in this order: layers, textures, effects, short effects.
     krelClearAllLayers();
+    krelClearTextures();
+    images::UnloadDevIL(); // also when no texture was left to clear
     window::ReleaseGLContext();
     g_up = false;
     if (windowPath) log::Write("Normal exiting...", true, true);

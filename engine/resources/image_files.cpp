@@ -1,0 +1,284 @@
+// krelAddTexture: image files read through DevIL (bound at run time) or the engine's own BMP
+// and TGA readers, then uploaded with optional mipmaps, power-of-two scaling and driver-side
+// S3TC compression.
+#include "engine/resources/image_files.h"
+
+#include "engine/frame/frame.h"
+#include "engine/platform/platform.h"
+#include "engine/resources/image_readers.h"
+#include "engine/resources/textures.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace krel::images {
+namespace {
+
+// DevIL's published types and constants, as far as the engine uses them.
+using ILenum = unsigned int;
+using ILboolean = unsigned char;
+using ILint = int;
+using ILuint = unsigned int;
+using ILsizei = size_t;
+using ILubyte = unsigned char;
+constexpr ILenum IL_TYPE_UNKNOWN = 0x0000;
+constexpr ILenum IL_RGB = 0x1907;
+constexpr ILenum IL_RGBA = 0x1908;
+constexpr ILenum IL_UNSIGNED_BYTE = 0x1401;
+constexpr ILenum IL_IMAGE_WIDTH = 0x0DE4;
+constexpr ILenum IL_IMAGE_HEIGHT = 0x0DE5;
+constexpr ILenum IL_IMAGE_BITS_PER_PIXEL = 0x0DE9;
+constexpr ILenum IL_IMAGE_ORIGIN = 0x0DFE;
+constexpr ILint IL_ORIGIN_UPPER_LEFT = 0x0602;
+
+struct DevIL {
+    void* library = nullptr;
+    void (*ilInit)() = nullptr;
+    ILboolean (*ilLoad)(ILenum, const char*) = nullptr;
+    ILint (*ilGetInteger)(ILenum) = nullptr;
+    ILboolean (*ilConvertImage)(ILenum, ILenum) = nullptr;
+    void (*ilBindImage)(ILuint) = nullptr;
+    ILubyte* (*ilGetData)() = nullptr;
+    void (*ilGenImages)(ILsizei, ILuint*) = nullptr;
+    void (*ilShutDown)() = nullptr;
+    void (*ilDeleteImages)(ILsizei, const ILuint*) = nullptr;
+};
+DevIL g_il;
+
+// Files larger than this are read only this far; the rest counts as missing.
+constexpr size_t kMaxFileBytes = size_t(2 * kMaxImageBytes);
+
+constexpr std::array<uint32_t, 13> kSizeTable = {1,   2,   4,   8,    16,   32,  64,
+                                                 128, 256, 512, 1024, 2048, 4096};
+
+// An image ready for upload: its pixels, and who owns them.
+struct Source {
+    uint8_t* pixels = nullptr;
+    bool engineOwned = false;
+    uint32_t image = 0; // DevIL image name, 0 for the engine's readers
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitsPerPixel = 0;
+};
+
+// Releases what a Source holds (after a failure).
+void Release(Source& s) {
+    if (s.engineOwned) textures::FreePixels(s.pixels);
+    if (s.image) DeleteDevILImage(s.image);
+    s = Source{};
+}
+
+// The extension of `name`: from its last dot, unless a path separator or drive colon follows.
+std::string Extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return std::string();
+    if (name.find_first_of("\\/:", dot) != std::string::npos) return std::string();
+    return name.substr(dot);
+}
+
+void FlipRows(uint8_t* pixels, uint32_t width, uint32_t height, unsigned bytesPerPixel) {
+    const size_t row = size_t(width) * bytesPerPixel;
+    std::vector<uint8_t> tmp(row);
+    for (uint32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = pixels + size_t(top) * row;
+        uint8_t* b = pixels + size_t(bottom) * row;
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+}
+
+// Reads an image through DevIL into a new DevIL image that keeps the pixels.
+bool ReadWithDevIL(const char* fileName, Source& out) {
+    if (!DevILBound()) return false;
+    ILuint image = 0;
+    g_il.ilGenImages(1, &image);
+    g_il.ilBindImage(image);
+    if (!g_il.ilLoad(IL_TYPE_UNKNOWN, fileName)) {
+        g_il.ilDeleteImages(1, &image);
+        return false;
+    }
+    const ILint width = g_il.ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint height = g_il.ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILint bits = g_il.ilGetInteger(IL_IMAGE_BITS_PER_PIXEL);
+    const uint8_t bpp = bits == 32 ? 32 : 24;
+    const bool converted = g_il.ilConvertImage(bpp == 32 ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE);
+    uint8_t* data = converted ? g_il.ilGetData() : nullptr;
+    if (!data || width <= 0 || height <= 0) {
+        g_il.ilDeleteImages(1, &image);
+        return false;
+    }
+    // The engine's rows run bottom to top; images stored top down are turned over in place.
+    if (g_il.ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT)
+        FlipRows(data, uint32_t(width), uint32_t(height), bpp / 8);
+    out = Source{data, false, image, uint32_t(width), uint32_t(height), bpp};
+    return true;
+}
+
+// Reads a .bmp or .tga file with the engine's readers.
+bool ReadWithEngine(const std::string& name, const std::string& extension, Source& out) {
+    const bool bmp = extension == ".bmp";
+    if (!bmp && extension != ".tga") return false;
+    const int32_t file = plat::OpenFileExclusive(name.c_str());
+    if (file < 0) return false;
+    std::vector<uint8_t> bytes;
+    const bool read = plat::ReadWholeFile(file, bytes, kMaxFileBytes);
+    plat::CloseFile(file);
+    if (!read) return false;
+    DecodedImage image;
+    const bool ok = bmp ? DecodeBMP(bytes.data(), bytes.size(), image)
+                        : DecodeTGA(bytes.data(), bytes.size(), image);
+    if (!ok) return false;
+    out = Source{image.pixels.release(), true, 0, image.width, image.height, image.bitsPerPixel};
+    return true;
+}
+
+// Replaces the source's pixels by a copy scaled to w x h; false when memory runs out.
+bool Scale(Source& s, uint32_t w, uint32_t h) {
+    const GLenum format = textures::PlainFormat(s.bitsPerPixel);
+    auto* scaled = static_cast<uint8_t*>(
+        textures::AllocPixels(size_t(w) * h * (s.bitsPerPixel == 24 ? 3 : 4)));
+    if (!scaled) return false;
+    gluScaleImage(format, GLint(s.width), GLint(s.height), GL_UNSIGNED_BYTE, s.pixels, GLint(w),
+                  GLint(h), GL_UNSIGNED_BYTE, scaled);
+    // DevIL data stays with its image until the image is deleted.
+    if (s.engineOwned) textures::FreePixels(s.pixels);
+    s.pixels = scaled;
+    s.engineOwned = true;
+    s.width = w;
+    s.height = h;
+    return true;
+}
+
+} // namespace
+
+bool IsPowerOfTwo(uint32_t n) {
+    return std::find(kSizeTable.begin(), kSizeTable.end(), n) != kSizeTable.end();
+}
+
+uint32_t NextPowerOfTwo(uint32_t n) {
+    for (size_t i = 1; i < kSizeTable.size(); ++i)
+        if (kSizeTable[i] >= n) return kSizeTable[i];
+    return kSizeTable.back();
+}
+
+bool DevILBound() {
+    return g_il.library != nullptr;
+}
+
+void DeleteDevILImage(uint32_t image) {
+    if (g_il.ilDeleteImages) g_il.ilDeleteImages(1, &image);
+}
+
+void UnloadDevIL() {
+    if (g_il.ilShutDown) g_il.ilShutDown();
+    void* library = g_il.library;
+    g_il = DevIL{};
+    if (library) plat::FreeLibrary(library);
+}
+
+bool LoadDevIL() {
+    UnloadDevIL();
+    const std::string failure = std::string("Could not load DevIL from ") + kDevILLibrary;
+    void* library = plat::LoadLibrary(kDevILLibrary);
+    if (!library) {
+        plat::MessageBox(failure.c_str(), "Krel");
+        return false;
+    }
+    DevIL il;
+    il.library = library;
+    auto bind = [library](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
+            plat::GetProcAddress(library, name));
+        return slot != nullptr;
+    };
+    // A library without every entry point is no use: it is released as if it were missing.
+    const bool complete =
+        bind(il.ilInit, "ilInit") && bind(il.ilLoad, "ilLoad") &&
+        bind(il.ilGetInteger, "ilGetInteger") && bind(il.ilConvertImage, "ilConvertImage") &&
+        bind(il.ilBindImage, "ilBindImage") && bind(il.ilGetData, "ilGetData") &&
+        bind(il.ilGenImages, "ilGenImages") && bind(il.ilShutDown, "ilShutDown") &&
+        bind(il.ilDeleteImages, "ilDeleteImages");
+    if (!complete) {
+        plat::FreeLibrary(library);
+        plat::MessageBox(failure.c_str(), "Krel");
+        return false;
+    }
+    g_il = il;
+    g_il.ilInit();
+    return true;
+}
+
+} // namespace krel::images
+
+using namespace krel;
+using namespace krel::images;
+
+extern "C" {
+
+KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
+                                 TTextureCompressionQuality Compression, uint8_t Alpha,
+                                 uint8_t FreePixels, uint8_t MipMaps) {
+    if (!FileName) return nullptr;
+    const std::string name(FileName, strnlen(FileName, 255));
+    if (!plat::FileExists(name.c_str())) return nullptr;
+
+    const bool devIL = HasOption(optDevIL);
+    Source src;
+    if (devIL ? !ReadWithDevIL(FileName, src) : !ReadWithEngine(name, Extension(name), src))
+        return nullptr;
+
+    PTexture t = textures::CreateRecord(src.width, src.height, Alpha != 0, Filter, Mode, src.image);
+    if (!t) {
+        Release(src);
+        return nullptr;
+    }
+    const GLenum format = textures::PlainFormat(src.bitsPerPixel);
+    const GLenum compressed = textures::CompressedFormat(Compression);
+    textures::TightPixelStore store;
+    if (MipMaps) {
+        // The mipmap builder scales the image itself; the record keeps the image's sizes.
+        const GLint internal = (compressed && Frame().s3tc)
+                                   ? GLint(compressed)
+                                   : textures::PlainComponents(src.bitsPerPixel);
+        gluBuild2DMipmaps(GL_TEXTURE_2D, internal, GLint(src.width), GLint(src.height), format,
+                          GL_UNSIGNED_BYTE, src.pixels);
+    } else {
+        if (!IsPowerOfTwo(src.width) || !IsPowerOfTwo(src.height)) {
+            if (!Scale(src, NextPowerOfTwo(src.width), NextPowerOfTwo(src.height))) {
+                textures::DiscardRecord(t);
+                Release(src);
+                return nullptr;
+            }
+            t->Width = src.width;
+            t->Height = src.height;
+        }
+        // With driver compression the driver compresses while it uploads.
+        const GLint internal = (compressed && Frame().textureCompression && Frame().s3tc)
+                                   ? GLint(compressed)
+                                   : textures::PlainComponents(src.bitsPerPixel);
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(src.width), GLsizei(src.height), 0, format,
+                     GL_UNSIGNED_BYTE, src.pixels);
+    }
+
+    textures::SetPixels(t, src.pixels, src.engineOwned);
+    if (FreePixels && t->Pixels) {
+        if (devIL && t->ILImage) {
+            DeleteDevILImage(t->ILImage);
+            t->ILImage = 0;
+        }
+        if (src.engineOwned) textures::FreePixels(src.pixels);
+        textures::SetPixels(t, nullptr, false);
+    }
+    t->BitsPerPixel = src.bitsPerPixel;
+    return t;
+}
+
+} // extern "C"

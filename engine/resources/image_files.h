@@ -1,0 +1,26 @@
+// Image files to textures (krelAddTexture) and the run-time binding of the DevIL image library.
+#pragma once
+
+#include <cstdint>
+
+namespace krel::images {
+
+// The file DevIL is bound from, and the text of the message shown when it cannot be.
+inline constexpr const char* kDevILLibrary = "libIL.so.1";
+
+// Binds DevIL (releasing any earlier binding first) and initialises it. False, after a message
+// box, when the library or one of its entry points cannot be found.
+bool LoadDevIL();
+// Shuts DevIL down and releases the library; nothing when it is not bound.
+void UnloadDevIL();
+// True while DevIL is bound.
+bool DevILBound();
+// Deletes one DevIL image (and the pixel data it owns); nothing when DevIL is not bound.
+void DeleteDevILImage(uint32_t image);
+
+// The power-of-two size rules of krelAddTexture: the sizes 1, 2, 4, ..., 4096.
+bool IsPowerOfTwo(uint32_t n);
+// The first of those sizes from 2 on that is not smaller than n; 4096 above 4096.
+uint32_t NextPowerOfTwo(uint32_t n);
+
+} // namespace krel::images

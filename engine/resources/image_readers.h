@@ -1,0 +1,39 @@
+// The engine's own image readers: uncompressed 24/32-bit BMP and true-colour TGA (types 2 and
+// 10). Pure functions over a byte buffer, free of GL and of the file system, so that they can
+// be fuzzed. Whatever the bytes say, a reader stays inside the buffer and allocates at most
+// kMaxImageBytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace krel::images {
+
+// The largest decoded image the readers accept (e.g. 8192 x 8192 RGBA).
+constexpr uint64_t kMaxImageBytes = uint64_t(256) << 20;
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+// A pixel buffer from the engine's pixel allocator (std::calloc): release() it into a texture
+// as an engine buffer, or let it free itself.
+using PixelBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
+
+// A decoded image: tightly packed rows bottom to top, R G B (24) or R G B A (32).
+struct DecodedImage {
+    PixelBuffer pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitsPerPixel = 0;
+};
+
+// Decode a whole file held in data[0..size). False (and `out` left empty) when the file is
+// refused: wrong signature or kind, unsupported depth or compression, zero or absurd sizes,
+// a header or pixel-data start that lies outside the file. Pixel data that ends early leaves
+// the rest of the image zero.
+bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out);
+bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out);
+
+} // namespace krel::images

@@ -1,0 +1,245 @@
+// The texture table: one record per GL texture object, kept in a table the engine owns.
+#include "engine/resources/textures.h"
+
+#include "engine/frame/frame.h"
+#include "engine/resources/image_files.h"
+
+#include <GL/glext.h>
+
+#include <array>
+#include <cstdlib>
+#include <new>
+
+namespace krel::textures {
+namespace {
+
+// The record handed out, followed by what only the engine needs to know about it. The public
+// record comes first, so a PTexture converts back to its block.
+struct TextureBlock {
+    TTexture texture;
+    bool enginePixels; // Pixels is an engine buffer (else DevIL data or nil)
+};
+static_assert(offsetof(TextureBlock, texture) == 0);
+
+std::vector<PTexture> g_table;
+
+TextureBlock* BlockOf(PTexture texture) {
+    return reinterpret_cast<TextureBlock*>(texture);
+}
+
+constexpr size_t kFilterCount = 4;
+struct FilterPair {
+    GLint mag;
+    GLint min;
+};
+constexpr std::array<FilterPair, kFilterCount> kFilters = {{
+    {GL_LINEAR, GL_LINEAR},                  // tfLinear
+    {GL_NEAREST, GL_NEAREST},                // tfNearest
+    {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},   // tfMMLinear
+    {GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST}, // tfMMNearest
+}};
+static_assert(kFilters.size() == tfMMNearest + 1);
+
+constexpr std::array<GLint, 4> kModes = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
+static_assert(kModes.size() == tmReplace + 1);
+
+constexpr std::array<GLenum, 5> kCompressed = {
+    0, // tcqNone
+    GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+    GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
+static_assert(kCompressed.size() == tcqRGBA_DXT5 + 1);
+
+// Frees the engine's share of a record (its pixel buffer) and the record; not the GL object.
+void FreeRecord(PTexture texture) {
+    if (texture->Pixels && BlockOf(texture)->enginePixels) FreePixels(texture->Pixels);
+    std::free(BlockOf(texture));
+}
+
+// Removes slot i: the last entry moves into it.
+void RemoveSlot(size_t i) {
+    g_table[i] = g_table.back();
+    g_table.pop_back();
+}
+
+} // namespace
+
+const std::vector<PTexture>& Table() {
+    return g_table;
+}
+
+void* AllocPixels(size_t bytes) {
+    return bytes ? std::calloc(bytes, 1) : nullptr;
+}
+
+void FreePixels(void* pixels) {
+    std::free(pixels);
+}
+
+GLenum CompressedFormat(TTextureCompressionQuality compression) {
+    return compression < kCompressed.size() ? kCompressed[compression] : 0;
+}
+
+uint64_t CompressedSize(TTextureCompressionQuality compression, uint32_t width, uint32_t height) {
+    if (CompressedFormat(compression) == 0) return 0;
+    const uint64_t blockBytes =
+        (compression == tcqRGB_DXT1 || compression == tcqRGBA_DXT1) ? 8 : 16;
+    return ((uint64_t(width) + 3) / 4) * ((uint64_t(height) + 3) / 4) * blockBytes;
+}
+
+GLint PlainComponents(uint8_t bitsPerPixel) {
+    return bitsPerPixel == 24 ? 3 : 4;
+}
+
+GLenum PlainFormat(uint8_t bitsPerPixel) {
+    return bitsPerPixel == 24 ? GL_RGB : GL_RGBA;
+}
+
+TightPixelStore::TightPixelStore() {
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+}
+
+TightPixelStore::~TightPixelStore() {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+}
+
+PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilter filter,
+                      TTextureMode mode, uint32_t ilImage) {
+    try {
+        g_table.reserve(g_table.size() + 1);
+    } catch (...) {
+        return nullptr;
+    }
+    auto* block = static_cast<TextureBlock*>(std::calloc(1, sizeof(TextureBlock)));
+    if (!block) return nullptr;
+    PTexture t = &block->texture;
+    g_table.push_back(t);
+    t->Width = width;
+    t->Height = height;
+    t->Alpha = alpha ? 1 : 0;
+    t->Filter = filter;
+    t->Mode = mode;
+    t->ILImage = ilImage;
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    t->GLTexture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    // A filter outside the table sets nothing: OpenGL's defaults stay.
+    if (filter < kFilters.size()) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kFilters[filter].mag);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kFilters[filter].min);
+    }
+    return t;
+}
+
+void DiscardRecord(PTexture texture) {
+    for (size_t i = g_table.size(); i-- > 0;) {
+        if (g_table[i] != texture) continue;
+        const GLuint name = texture->GLTexture;
+        glDeleteTextures(1, &name);
+        FreeRecord(texture);
+        RemoveSlot(i);
+        return;
+    }
+}
+
+void SetPixels(PTexture texture, void* pixels, bool engineOwned) {
+    texture->Pixels = pixels;
+    BlockOf(texture)->enginePixels = pixels && engineOwned;
+}
+
+bool PixelsOwnedByEngine(PTexture texture) {
+    return texture->Pixels && BlockOf(texture)->enginePixels;
+}
+
+} // namespace krel::textures
+
+using namespace krel;
+using namespace krel::textures;
+
+extern "C" {
+
+KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32_t Width,
+                                       uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
+                                       TTextureMode Mode, TTextureCompressionQuality Compression,
+                                       uint8_t Alpha) {
+    const bool driverS3TC = Frame().textureCompression && Frame().s3tc &&
+                            CompressionEntries().compressedTexImage2D != nullptr;
+    if (Compression != tcqNone) {
+        // Blocks are never read as raw pixels: without driver support, for an unknown kind or
+        // with fewer bytes than the image needs, nothing is created.
+        if (!driverS3TC || CompressedFormat(Compression) == 0) return nullptr;
+        if (!Pixels || Size < CompressedSize(Compression, Width, Height)) return nullptr;
+    }
+
+    PTexture t = CreateRecord(Width, Height, Alpha != 0, Filter, Mode, 0);
+    if (!t) return nullptr;
+    TightPixelStore store;
+    if (Compression != tcqNone) {
+        auto upload = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DARBPROC>(
+            CompressionEntries().compressedTexImage2D);
+        upload(GL_TEXTURE_2D, 0, CompressedFormat(Compression), GLsizei(Width), GLsizei(Height), 0,
+               GLsizei(Size), Pixels);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, PlainComponents(BitsPerPixel), GLsizei(Width),
+                     GLsizei(Height), 0, PlainFormat(BitsPerPixel), GL_UNSIGNED_BYTE, Pixels);
+    }
+    t->BitsPerPixel = BitsPerPixel;
+    return t;
+}
+
+KREL_API void krelApplyTexture(PTexture Texture) {
+    if (!Texture) return;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Texture->GLTexture);
+    if (Texture->Alpha) {
+        glEnable(GL_BLEND);
+        glEnable(GL_ALPHA_TEST);
+    }
+    // A mode outside the table leaves the environment as it is.
+    if (Texture->Mode < kModes.size())
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kModes[Texture->Mode]);
+}
+
+KREL_API void krelUnApplyTexture(void) {
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+}
+
+KREL_API void krelDeleteTexture(PTexture Texture) {
+    auto& table = g_table;
+    size_t i = 0;
+    while (i < table.size() && table[i] != Texture)
+        ++i;
+    if (i == table.size()) return; // not a texture of the table (nil included)
+
+    const GLuint name = Texture->GLTexture;
+    glDeleteTextures(1, &name);
+    const uint32_t image = Texture->ILImage;
+    FreeRecord(Texture);
+    // Deleting the DevIL image also releases a Pixels buffer that is its data.
+    if (HasOption(optDevIL) && image != 0) images::DeleteDevILImage(image);
+    table[i] = table.back();
+    table.pop_back();
+}
+
+KREL_API void krelClearTextures(void) {
+    auto& table = g_table;
+    if (table.empty()) return;
+    for (PTexture t : table) {
+        const GLuint name = t->GLTexture;
+        glDeleteTextures(1, &name);
+    }
+    // Shutting DevIL down releases all its images at once.
+    if (HasOption(optDevIL)) images::UnloadDevIL();
+    for (PTexture t : table)
+        FreeRecord(t);
+    table.clear();
+}
+
+} // extern "C"
