@@ -2,6 +2,8 @@
 // Everything above it sees Windows-style messages, virtual-key codes and plain values.
 #pragma once
 
+#include "kestrel.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -116,6 +118,52 @@ void Beep(uint32_t frequency, uint32_t ms);
 void* LoadLibrary(const char* name);
 void* GetProcAddress(void* library, const char* name);
 void FreeLibrary(void* library);
+
+// ---- Input devices ---------------------------------------------------------------------------
+// The system keyboard, the system mouse and the first attached joystick, read the way DirectInput
+// reads them. Their state comes from the window system's events as the pump takes them; a read
+// copies the latest state. A device set and its devices belong to the thread that opened it.
+
+struct InputDevices; // one set: the service object and the devices created from it
+enum class InputDevice : uint8_t { Keyboard, Mouse, Joystick };
+enum class DeviceRead : uint8_t {
+    Ok,     // data was read
+    Empty,  // buffered read: no event waits
+    Lost,   // access was lost; acquire the device again
+    Failed, // not created or not acquired
+};
+// Objects of the mouse's buffered events.
+enum class MouseObject : uint8_t { X, Y, Wheel, Button0, Button1 };
+struct MouseEvent {
+    MouseObject object;
+    uint32_t value; // relative movement in two's complement (wheel: 120 per notch), or 0x80 down
+};
+
+// Opens a device set bound to the engine window `window`; nullptr without a window.
+InputDevices* OpenInputDevices(uint32_t window);
+// Releases every device of the set, then the set.
+void CloseInputDevices(InputDevices* set);
+// Creates a device of the set; for the joystick, the first attached one that can be opened.
+bool CreateInputDevice(InputDevices* set, InputDevice device);
+void ReleaseInputDevice(InputDevices* set, InputDevice device);
+bool AcquireInputDevice(InputDevices* set, InputDevice device);
+void UnacquireInputDevice(InputDevices* set, InputDevice device);
+// Number of mouse events kept between reads (0 until set: nothing is buffered).
+bool SetMouseBufferSize(InputDevices* set, uint32_t events);
+// Axes of the joystick that reach its state record (at most 8: six axes, two sliders).
+int JoystickAxisCount(InputDevices* set);
+// Range that axis `axis` is scaled to (0..65535 until set). False for a bad axis or range.
+bool SetJoystickAxisRange(InputDevices* set, int axis, int32_t min, int32_t max);
+
+// Key states by DirectInput key code (PC set-1 scan codes, extended keys | 0x80), bit 7 down.
+DeviceRead ReadKeyboard(InputDevices* set, uint8_t keys[256]);
+// Takes the oldest buffered mouse event.
+DeviceRead ReadMouseEvent(InputDevices* set, MouseEvent& event);
+// False when the joystick is gone or not acquired.
+bool PollJoystick(InputDevices* set);
+// Axes scaled to their ranges, POV in hundredths of degrees clockwise from north (0xFFFFFFFF
+// centred), buttons 0x80 down.
+DeviceRead ReadJoystick(InputDevices* set, DIJOYSTATE2& state);
 
 // ---- Files -----------------------------------------------------------------------------------
 // The engine's readers open files "without sharing": an exclusive advisory lock (flock) is

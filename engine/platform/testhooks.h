@@ -18,4 +18,21 @@ void SetBeepHandler(void (*handler)(uint32_t frequency, uint32_t ms));
 // Makes the next rendering-context creation fail.
 void FailNextGLContext();
 
+// Attaches a virtual joystick (one at a time) with `axes` axes, `buttons` buttons and `hats`
+// hats, all at rest. False when the window system offers no virtual joysticks.
+bool AttachVirtualJoystick(int axes, int buttons, int hats);
+// Unplugs the virtual joystick.
+void DetachVirtualJoystick();
+// Changes the virtual joystick; the change is seen once the window system's events are pumped.
+void SetVirtualJoystickAxis(int axis, int16_t value);
+void SetVirtualJoystickButton(int button, bool down);
+// Hat bits: 1 up, 2 right, 4 down, 8 left; 0 centred.
+void SetVirtualJoystickHat(int hat, uint8_t bits);
+// Makes the acquired keyboards and mice of every open device set report lost input.
+void LoseInputDevices();
+// Makes the next OpenInputDevices fail.
+void FailNextInputDevices();
+// Number of device sets open now.
+int OpenInputDeviceSets();
+
 } // namespace krel::plat::test

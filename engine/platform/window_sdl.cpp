@@ -3,6 +3,7 @@
 // SDL delivers events on the thread that pumps them (the thread that created the window).
 // PumpEvents is the one place where they become the engine's Windows-style messages; the
 // queue it fills also takes messages posted from other threads and messages injected by tests.
+#include "engine/platform/input_devices.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/testhooks.h"
 #include "kestrel_platform.h"
@@ -285,6 +286,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& w) {
 }
 
 void TranslateEvent(const SDL_Event& e) {
+    FeedInputDevices(e);
     const Uint32 engineWindow = g_window ? SDL_GetWindowID(g_window) : 0;
     switch (e.type) {
     case SDL_WINDOWEVENT:
@@ -422,6 +424,7 @@ void StartWindowSystem() {
         std::exit(255);
     }
     g_wakeEvent = SDL_RegisterEvents(1);
+    StartInputDevices();
 }
 
 bool TestDisplayMode(int width, int height) {
