@@ -51,6 +51,7 @@ struct DevIL {
     void (*ilDeleteImages)(ILsizei, const ILuint*) = nullptr;
 };
 DevIL g_il;
+const char* g_libraryName = kDevILLibrary;
 
 // Files larger than this are read only this far; the rest counts as missing.
 constexpr size_t kMaxFileBytes = size_t(2 * kMaxImageBytes);
@@ -187,7 +188,7 @@ void UnloadDevIL() {
 bool LoadDevIL() {
     UnloadDevIL();
     const std::string failure = std::string("Could not load DevIL from ") + kDevILLibrary;
-    void* library = plat::LoadLibrary(kDevILLibrary);
+    void* library = plat::LoadLibrary(g_libraryName);
     if (!library) {
         plat::MessageBox(failure.c_str(), "Krel");
         return false;
@@ -215,6 +216,12 @@ bool LoadDevIL() {
     g_il.ilInit();
     return true;
 }
+
+namespace test {
+void SetDevILLibraryName(const char* name) {
+    g_libraryName = name ? name : kDevILLibrary;
+}
+} // namespace test
 
 } // namespace krel::images
 

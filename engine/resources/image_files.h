@@ -5,7 +5,7 @@
 
 namespace krel::images {
 
-// The file DevIL is bound from, and the text of the message shown when it cannot be.
+// The file DevIL is bound from.
 inline constexpr const char* kDevILLibrary = "libIL.so.1";
 
 // Binds DevIL (releasing any earlier binding first) and initialises it. False, after a message
@@ -22,5 +22,11 @@ void DeleteDevILImage(uint32_t image);
 bool IsPowerOfTwo(uint32_t n);
 // The first of those sizes from 2 on that is not smaller than n; 4096 above 4096.
 uint32_t NextPowerOfTwo(uint32_t n);
+
+namespace test {
+// Makes LoadDevIL bind `name` in place of kDevILLibrary (nullptr restores it), so that tests
+// can see the path of a library that cannot be loaded.
+void SetDevILLibraryName(const char* name);
+} // namespace test
 
 } // namespace krel::images

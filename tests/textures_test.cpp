@@ -1,0 +1,290 @@
+// The texture table: record fields and table order, uploads read back from GL, the filter and
+// environment rules, texture state on apply / unapply, and driver-compressed uploads.
+#include "harness.h"
+
+#include "engine/frame/frame.h"
+#include "engine/resources/textures.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace krel;
+using namespace krel::testing;
+
+namespace {
+
+constexpr int kSize = 64;
+
+class Textures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseTestClock();
+        ASSERT_NE(krelInit(optNoLog, nullptr, 0, 0, kSize, kSize, "textures", 0), 0u);
+    }
+    void TearDown() override { krelDestroy(); }
+};
+
+// A 2 x 2 red texture (larger than 1 x 1, so that a mipmapped filter needs more levels).
+PTexture AddRed(TTextureFilter filter = tfNearest, TTextureMode mode = tmModulate,
+                uint8_t alpha = 0) {
+    const uint8_t red[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    return krelAddDirectTexture(red, 16, 2, 2, 32, filter, mode, tcqNone, alpha);
+}
+
+// Level 0 of a texture as RGBA bytes, first stored row first.
+std::vector<uint8_t> ReadLevel0(PTexture t, GLint& w, GLint& h) {
+    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+GLint Level0Parameter(PTexture t, GLenum name) {
+    GLint v = 0;
+    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &v);
+    return v;
+}
+
+// Draws a white quad over the whole window with the texture applied; the colour at the centre.
+uint32_t DrawCentre(PTexture t) {
+    glViewport(0, 0, kSize, kSize);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    krelApplyTexture(t);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    krelUnApplyTexture();
+    glFinish();
+    return ReadBackBuffer().At(kSize / 2, kSize / 2);
+}
+
+TEST_F(Textures, DeletionMovesTheLastEntryIntoTheFreedSlot) {
+    std::vector<PTexture> t;
+    for (int i = 0; i < 5; ++i)
+        t.push_back(AddRed());
+    EXPECT_EQ(textures::Table(), t);
+
+    const GLuint deleted = t[1]->GLTexture;
+    krelDeleteTexture(t[1]);
+    EXPECT_FALSE(glIsTexture(deleted));
+    EXPECT_EQ(textures::Table(), (std::vector<PTexture>{t[0], t[4], t[2], t[3]}));
+    krelDeleteTexture(t[3]); // the last slot: nothing moves
+    EXPECT_EQ(textures::Table(), (std::vector<PTexture>{t[0], t[4], t[2]}));
+
+    // Pointers that are not in the table are ignored.
+    TTexture foreign{};
+    krelDeleteTexture(&foreign);
+    krelDeleteTexture(nullptr);
+    EXPECT_EQ(textures::Table().size(), 3u);
+
+    std::vector<GLuint> names;
+    for (PTexture p : textures::Table())
+        names.push_back(p->GLTexture);
+    krelClearTextures();
+    EXPECT_TRUE(textures::Table().empty());
+    for (GLuint n : names)
+        EXPECT_FALSE(glIsTexture(n));
+    krelClearTextures(); // empty table: nothing happens
+    EXPECT_TRUE(textures::Table().empty());
+}
+
+TEST_F(Textures, DirectUploadKeepsTheCallersRowsAndFormat) {
+    // 24 bits: rows of 9 bytes, which GL's default 4-byte row alignment would skew.
+    const std::vector<uint8_t> rgb = {1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                      10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const std::vector<uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    struct Case {
+        const std::vector<uint8_t>* pixels;
+        uint32_t w, h;
+        uint8_t bpp;
+        GLint alphaBits;
+    } cases[] = {{&rgb, 3, 2, 24, 0}, {&rgba, 2, 2, 32, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.bpp));
+        std::vector<uint8_t> buffer = *c.pixels;
+        PTexture t = krelAddDirectTexture(buffer.data(), 0, c.w, c.h, c.bpp, tfMMNearest, tmBlend,
+                                          tcqNone, 1);
+        ASSERT_NE(t, nullptr);
+        buffer.assign(buffer.size(), 0xEE); // the caller's buffer is not kept
+        EXPECT_EQ(t->Pixels, nullptr);
+        EXPECT_EQ(t->Width, c.w);
+        EXPECT_EQ(t->Height, c.h);
+        EXPECT_EQ(t->BitsPerPixel, c.bpp);
+        EXPECT_EQ(t->Alpha, 1);
+        EXPECT_EQ(t->Filter, tfMMNearest);
+        EXPECT_EQ(t->Mode, tmBlend);
+        EXPECT_EQ(t->ILImage, 0u);
+        EXPECT_NE(t->GLTexture, 0u);
+        EXPECT_GT(Level0Parameter(t, GL_TEXTURE_RED_SIZE), 0);
+        EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_ALPHA_SIZE), c.alphaBits);
+
+        GLint w = 0, h = 0;
+        const std::vector<uint8_t> got = ReadLevel0(t, w, h);
+        ASSERT_EQ(w, GLint(c.w));
+        ASSERT_EQ(h, GLint(c.h));
+        const unsigned n = c.bpp / 8;
+        for (size_t px = 0; px < c.w * c.h; ++px)
+            for (unsigned ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(got[px * 4 + ch], ch < n ? (*c.pixels)[px * n + ch] : 255)
+                    << "pixel " << px << " channel " << ch;
+    }
+}
+
+TEST_F(Textures, FilterRuleSetsMagnificationAndMinification) {
+    const struct {
+        TTextureFilter filter;
+        GLint mag, min;
+    } cases[] = {{tfLinear, GL_LINEAR, GL_LINEAR},
+                 {tfNearest, GL_NEAREST, GL_NEAREST},
+                 {tfMMLinear, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST},
+                 {tfMMNearest, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST}};
+    for (const auto& c : cases) {
+        PTexture t = AddRed(c.filter);
+        GLint mag = 0, min = 0, wrap = 0;
+        glBindTexture(GL_TEXTURE_2D, t->GLTexture);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+        EXPECT_EQ(mag, c.mag) << int(c.filter);
+        EXPECT_EQ(min, c.min) << int(c.filter);
+        EXPECT_EQ(wrap, GL_REPEAT) << "other parameters keep their defaults";
+    }
+}
+
+TEST_F(Textures, ApplyEnablesAndUnApplyDisables) {
+    PTexture withAlpha = AddRed(tfNearest, tmReplace, 1);
+    PTexture plain = AddRed(tfNearest, tmDecal, 0);
+    auto binding = [] {
+        GLint b = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &b);
+        return GLuint(b);
+    };
+    auto envMode = [] {
+        GLint m = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &m);
+        return m;
+    };
+
+    krelUnApplyTexture();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    krelApplyTexture(nullptr); // changes nothing
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(binding(), 0u);
+
+    krelApplyTexture(withAlpha);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(binding(), withAlpha->GLTexture);
+    EXPECT_EQ(envMode(), GL_REPLACE);
+
+    // A texture without Alpha does not switch blending or the alpha test off again.
+    krelApplyTexture(plain);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(binding(), plain->GLTexture);
+    EXPECT_EQ(envMode(), GL_DECAL);
+
+    krelUnApplyTexture();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_EQ(binding(), plain->GLTexture) << "unapplying unbinds nothing";
+
+    const GLint modes[] = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
+    for (uint8_t m = tmDecal; m <= tmReplace; ++m) {
+        plain->Mode = m; // the mode is read at each apply
+        krelApplyTexture(plain);
+        EXPECT_EQ(envMode(), modes[m]);
+    }
+    krelUnApplyTexture();
+}
+
+TEST_F(Textures, MipmappedFilterWithoutLevelsDrawsUntextured) {
+    const struct {
+        TTextureFilter filter;
+        uint32_t colour;
+    } cases[] = {{tfLinear, 0xFF0000},
+                 {tfNearest, 0xFF0000},
+                 {tfMMLinear, 0xFFFFFF},
+                 {tfMMNearest, 0xFFFFFF}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DrawCentre(AddRed(c.filter)), c.colour) << "filter " << int(c.filter);
+}
+
+// One DXT1 block: c0 = pure red, c1 = pure blue, every index 0 (red) except pixel 15 (blue).
+const uint8_t kDxt1Block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x00, 0x00, 0x40};
+
+TEST_F(Textures, CompressedDataGoesToTheDriverWithItsByteCount) {
+    if (!Frame().textureCompression || !Frame().s3tc) GTEST_SKIP() << "driver without S3TC";
+    PTexture t =
+        krelAddDirectTexture(kDxt1Block, 8, 4, 4, 24, tfNearest, tmModulate, tcqRGB_DXT1, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_COMPRESSED), GL_TRUE);
+    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 8);
+    GLint w = 0, h = 0;
+    const std::vector<uint8_t> got = ReadLevel0(t, w, h);
+    EXPECT_EQ(got[0], 255); // pixel 0: red
+    EXPECT_EQ(got[2], 0);
+    EXPECT_EQ(got[15 * 4 + 0], 0); // pixel 15: blue
+    EXPECT_EQ(got[15 * 4 + 2], 255);
+
+    // DXT5: 16-byte blocks, two for an 8 x 4 image; a 6 x 6 image needs four (edges round up).
+    std::vector<uint8_t> dxt5(64, 0);
+    EXPECT_NE(
+        krelAddDirectTexture(dxt5.data(), 32, 8, 4, 32, tfLinear, tmModulate, tcqRGBA_DXT5, 1),
+        nullptr);
+    EXPECT_NE(
+        krelAddDirectTexture(dxt5.data(), 64, 6, 6, 32, tfLinear, tmModulate, tcqRGBA_DXT3, 1),
+        nullptr);
+}
+
+TEST_F(Textures, CompressedDataThatCannotBeTakenCreatesNothing) {
+    const size_t before = textures::Table().size();
+    std::vector<uint8_t> blocks(64, 0);
+    const bool driver = Frame().textureCompression && Frame().s3tc;
+    if (driver) {
+        // Fewer bytes than the blocks of the image need, an unknown kind, no data.
+        EXPECT_EQ(
+            krelAddDirectTexture(blocks.data(), 7, 4, 4, 24, tfLinear, tmModulate, tcqRGB_DXT1, 0),
+            nullptr);
+        EXPECT_EQ(krelAddDirectTexture(blocks.data(), 63, 5, 5, 32, tfLinear, tmModulate,
+                                       tcqRGBA_DXT5, 0),
+                  nullptr);
+        EXPECT_EQ(krelAddDirectTexture(blocks.data(), 64, 4, 4, 32, tfLinear, tmModulate, 5, 0),
+                  nullptr);
+        EXPECT_EQ(krelAddDirectTexture(nullptr, 8, 4, 4, 24, tfLinear, tmModulate, tcqRGB_DXT1, 0),
+                  nullptr);
+    }
+    // Blocks are never read as raw pixels when the driver cannot take them.
+    const bool s3tc = Frame().s3tc;
+    Frame().s3tc = false;
+    EXPECT_EQ(
+        krelAddDirectTexture(blocks.data(), 8, 4, 4, 24, tfLinear, tmModulate, tcqRGB_DXT1, 0),
+        nullptr);
+    Frame().s3tc = s3tc;
+    EXPECT_EQ(textures::Table().size(), before);
+}
+
+} // namespace
