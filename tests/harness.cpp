@@ -170,9 +170,68 @@ std::vector<std::string> LogLines() {
     return lines;
 }
 
+uint32_t StartEngine(uint16_t options, PCallProcs procs, int width, int height) {
+    UseTestClock();
+    const uint32_t handle = krelInit(options, procs, 0, 0, width, height, "KestrelLib test", 10);
+    Settle();
+    Frame().running = true;
+    return handle;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        PumpMessages();
+        plat::Sleep(10);
+    }
+    PumpMessages();
+}
+
 std::string DataPath(const std::string& name) {
     const char* dir = std::getenv("KREL_TEST_DATA");
     return std::string(dir ? dir : "tests/data") + "/" + name;
+}
+
+} // namespace krel::testing
+
+#include <X11/Xlib.h>
+
+namespace krel::testing {
+namespace {
+Display* g_hostDisplay = nullptr;
+}
+
+uint32_t CreateHostWindow(int width, int height) {
+    if (!g_hostDisplay) g_hostDisplay = XOpenDisplay(nullptr);
+    if (!g_hostDisplay) return 0;
+    Window w = XCreateSimpleWindow(g_hostDisplay, DefaultRootWindow(g_hostDisplay), 0, 0,
+                                   unsigned(width), unsigned(height), 0, 0, 0);
+    XMapWindow(g_hostDisplay, w);
+    XSync(g_hostDisplay, False);
+    return uint32_t(w);
+}
+
+void DestroyHostWindow(uint32_t window) {
+    if (!g_hostDisplay) return;
+    XDestroyWindow(g_hostDisplay, Window(window));
+    XSync(g_hostDisplay, False);
+}
+
+bool QueryWindow(uint32_t window, WindowGeometry& out) {
+    if (!g_hostDisplay) g_hostDisplay = XOpenDisplay(nullptr);
+    if (!g_hostDisplay) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(g_hostDisplay, Window(window), &root, &parent, &children, &count))
+        return false;
+    if (children) XFree(children);
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(g_hostDisplay, Window(window), &attrs)) return false;
+    out.parent = uint32_t(parent);
+    out.x = attrs.x;
+    out.y = attrs.y;
+    out.width = attrs.width;
+    out.height = attrs.height;
+    return true;
 }
 
 } // namespace krel::testing

@@ -53,3 +53,31 @@ std::vector<std::string> LogLines();
 std::string DataPath(const std::string& name);
 
 } // namespace krel::testing
+
+namespace krel::testing {
+
+// Starts the engine stand-alone on a small window with the test clock, lets the window's first
+// messages (creation, activation) pass and marks the engine running, as krelStart does, so a
+// test can call krelRender frame by frame.
+uint32_t StartEngine(uint16_t options = optNoLog, PCallProcs procs = nullptr, int width = 160,
+                     int height = 120);
+// Dispatches messages for a little while (real time), so that the window system's answers to
+// start-up have arrived.
+void Settle();
+
+} // namespace krel::testing
+
+namespace krel::testing {
+
+// A host application's own X11 window (for embedded start-up), on a display connection of its
+// own. Returns the window id, 0 on failure.
+uint32_t CreateHostWindow(int width, int height);
+void DestroyHostWindow(uint32_t window);
+// Parent and geometry of an X11 window as the X server sees it; false when unknown.
+struct WindowGeometry {
+    uint32_t parent = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool QueryWindow(uint32_t window, WindowGeometry& out);
+
+} // namespace krel::testing

@@ -394,6 +394,12 @@ SDL_Window* CreateGLWindow(const char* title, int x, int y, int w, int h, Uint32
     return win;
 }
 
+bool g_xError = false;
+int TrapXError(Display*, XErrorEvent*) {
+    g_xError = true;
+    return 0;
+}
+
 void AdoptWindow(SDL_Window* win) {
     g_window = win;
     g_windowId = 0;
@@ -478,13 +484,26 @@ uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h) {
     if (!win) return 0;
     Window xid = 0;
     Display* dpy = XDisplayOf(win, &xid);
-    XWindowAttributes attrs;
-    if (!dpy || parent == 0 || !XGetWindowAttributes(dpy, Window(parent), &attrs)) {
+    // A parent id that names no window must not end the process through Xlib's default
+    // error handler: trap the errors of these requests.
+    bool ok = dpy != nullptr && parent != 0;
+    if (ok) {
+        XSync(dpy, False);
+        g_xError = false;
+        XErrorHandler previous = XSetErrorHandler(TrapXError);
+        XWindowAttributes attrs;
+        ok = XGetWindowAttributes(dpy, Window(parent), &attrs) != 0 && !g_xError;
+        if (ok) {
+            XReparentWindow(dpy, xid, Window(parent), x, y);
+            XSync(dpy, False);
+            ok = !g_xError;
+        }
+        XSetErrorHandler(previous);
+    }
+    if (!ok) {
         SDL_DestroyWindow(win);
         return 0;
     }
-    XReparentWindow(dpy, xid, Window(parent), x, y);
-    XSync(dpy, False);
     AdoptWindow(win);
     g_popup = false;
     SendMessage(WM_CREATE, 0, 0);

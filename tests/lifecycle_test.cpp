@@ -1,0 +1,325 @@
+// Start-up, teardown and the log: what the engine does when a window opens and goes, and the
+// lines it leaves in krel.log.
+#include "harness.h"
+
+#include "engine/frame/frame.h"
+#include "engine/frame/log.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/testhooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace krel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_frames = 0;
+int g_closeCalls = 0;
+int g_exitAtFrame = 0;
+enum class ExitBy { Close, Exit, Destroy } g_exitBy = ExitBy::Exit;
+
+void CountFrames(uint8_t) {
+    if (++g_frames != g_exitAtFrame) return;
+    switch (g_exitBy) {
+    case ExitBy::Close: krel::plat::test::InjectMessage(WM_CLOSE, 0, 0); break;
+    case ExitBy::Exit: krelExit(); break;
+    case ExitBy::Destroy: krelDestroy(); break;
+    }
+}
+uint8_t CountClose() {
+    ++g_closeCalls;
+    return 1;
+}
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_frames = g_closeCalls = 0;
+        g_exitAtFrame = 3;
+        std::remove(krel::log::PathFor(krel::plat::ExecutablePath()).c_str());
+    }
+    void TearDown() override {
+        krelDestroy();
+        UseRealClock();
+    }
+    // Runs krelStart until the frame callback ends the engine the chosen way.
+    void RunUntilExit(ExitBy how, uint16_t options = 0) {
+        g_exitBy = how;
+        TCallProcs procs = {nullptr, reinterpret_cast<void*>(CountFrames), nullptr,
+                            reinterpret_cast<void*>(CountClose)};
+        krelInit(options, &procs, 0, 0, 120, 90, "lifecycle", 0);
+        krelStart();
+    }
+};
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The lines of a log, with the driver strings reduced to their labels.
+std::vector<std::string> Shape(std::vector<std::string> lines) {
+    for (std::string& l : lines)
+        for (const char* label : {"WinVer=", "VENDOR=", "RENDERER=", "OpenGL VERSION="})
+            if (StartsWith(l, label) && l.size() > std::string(label).size()) l = label;
+    return lines;
+}
+
+const std::vector<std::string> kContextLines = {"CONTEXT_CREATE   ok",
+                                                "VENDOR=",
+                                                "RENDERER=",
+                                                "OpenGL VERSION=",
+                                                "Load OpenGL extensions..."};
+
+} // namespace
+
+TEST_F(Lifecycle, CloseBoxTearsDownCallsCloseOnceAndEndsTheLoop) {
+    RunUntilExit(ExitBy::Close);
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_EQ(g_closeCalls, 1);
+    EXPECT_FALSE(krel::Frame().running);
+    EXPECT_FALSE(krel::plat::HasGLContext());
+    EXPECT_EQ(krel::plat::WindowHandle(), 0u);  // the close box destroys the window
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_EQ(LogLines().back(), "Normal exiting...");
+    krelDestroy();  // harmless afterwards
+    EXPECT_EQ(g_closeCalls, 1);
+}
+
+TEST_F(Lifecycle, ExitTearsDownButKeepsTheWindow) {
+    RunUntilExit(ExitBy::Exit);
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_EQ(g_closeCalls, 1);
+    EXPECT_FALSE(krel::plat::HasGLContext());
+    EXPECT_NE(krel::plat::WindowHandle(), 0u);
+    EXPECT_EQ(LogLines().back(), "Normal exiting...");
+    // A second WM_DESTROY (krelExit again, or the close box now) does not tear down twice.
+    krelExit();
+    EXPECT_FALSE(PumpMessages());  // no second quit message either
+    EXPECT_EQ(g_closeCalls, 1);
+}
+
+TEST_F(Lifecycle, DestroyInsideTheLoopEndsItWithoutTheCloseCallback) {
+    RunUntilExit(ExitBy::Destroy);
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_EQ(g_closeCalls, 0);
+    EXPECT_FALSE(krel::plat::HasGLContext());
+    EXPECT_NE(LogLines().back(), "Normal exiting...");
+}
+
+TEST_F(Lifecycle, EngineStartsAgainAfterTeardown) {
+    RunUntilExit(ExitBy::Close);
+    g_frames = 0;
+    RunUntilExit(ExitBy::Exit);
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_EQ(g_closeCalls, 2);
+    // Each start rewrote the log.
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "KestrelLib v0.8.1"), 1);
+}
+
+TEST_F(Lifecycle, TeardownStopsTimers) {
+    StartEngine(0);
+    ASSERT_EQ(krelAddTimer(1, [](uint32_t) {}, 5), 0);
+    krelDestroy();
+    // All four slots are free again once the old threads noticed.
+    std::vector<int32_t> slots;
+    for (int i = 0; i < 4; ++i) slots.push_back(krelAddTimer(0, [](uint32_t) {}, 1000));
+    EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3}));
+    for (int i = 0; i < 4; ++i) krelDeleteTimer(i);
+}
+
+TEST_F(Lifecycle, StandAloneLogLinesInOrder) {
+    RunUntilExit(ExitBy::Exit);
+    std::vector<std::string> expected = {"KestrelLib v0.8.1", "*****************", "WinVer=", "",
+                                         "WINDOW_CREATE    ok"};
+    expected.insert(expected.end(), kContextLines.begin(), kContextLines.end());
+    std::vector<std::string> lines = Shape(LogLines());
+    ASSERT_GE(lines.size(), expected.size() + 4);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
+    const char* names[] = {"WGL_EXT_swap_control            ", "GL_ARB_texture_compression      ",
+                           "GL_EXT_texture_compression_s3tc "};
+    for (size_t i = 0; i < 3; ++i) {
+        const std::string& l = lines[expected.size() + i];
+        EXPECT_TRUE(l == names[i] + std::string("ok") || l == names[i] + std::string("failed"))
+            << l;
+    }
+    EXPECT_EQ(lines[expected.size() + 3], "Normal exiting...");
+    EXPECT_EQ(lines.size(), expected.size() + 4);
+    // The version line carries the kernel's major and minor numbers.
+    int major = 0, minor = 0;
+    krel::plat::KernelVersion(major, minor);
+    EXPECT_EQ(LogLines()[2], "WinVer=" + std::to_string(major) + "." + std::to_string(minor));
+}
+
+TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
+    struct Case {
+        uint16_t options;
+        int width, height;
+        const char* line;  // expected line before WINDOW_CREATE, nullptr for none
+    } cases[] = {
+        {optChangeDisplayMode, 1280, 1024, nullptr},
+        {optFullScreen, 1280, 1024, nullptr},
+        {optFullScreen | optChangeDisplayMode, 1001, 701, "FULL_SCREEN   error"},
+    };
+    for (const Case& c : cases) {
+        krelInit(c.options, nullptr, 0, 0, c.width, c.height, "fs", 0);
+        std::vector<std::string> lines = LogLines();
+        ASSERT_GE(lines.size(), 6u);
+        if (c.line) {
+            EXPECT_EQ(lines[4], c.line);
+            EXPECT_EQ(lines[5], "WINDOW_CREATE    ok");
+        } else {
+            EXPECT_EQ(lines[4], "WINDOW_CREATE    ok");
+        }
+        krelDestroy();
+    }
+}
+
+TEST_F(Lifecycle, FailedContextIsLoggedAndStartUpGoesOn) {
+    krel::plat::test::FailNextGLContext();
+    krelInit(0, nullptr, 0, 0, 100, 80, "no context", 0);
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::string> tail(lines.begin() + 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"CONTEXT_CREATE error", "Load OpenGL extensions...",
+                                              "WGL_EXT_swap_control            failed",
+                                              "GL_ARB_texture_compression      failed",
+                                              "GL_EXT_texture_compression_s3tc failed"}));
+    EXPECT_FALSE(krel::Frame().s3tc);
+}
+
+TEST_F(Lifecycle, NoLogOptionWritesNothing) {
+    krelInit(optNoLog, nullptr, 0, 0, 100, 80, "quiet", 0);
+    krelWriteLogString("application line", 1, 1);
+    EXPECT_FALSE(fs::exists(krel::log::PathFor(krel::plat::ExecutablePath())));
+}
+
+TEST_F(Lifecycle, ApplicationLinesAndUnpairedOpensAndCloses) {
+    {
+        std::ofstream old(krel::log::PathFor(krel::plat::ExecutablePath()));
+        old << "a previous run\r\n";
+    }
+    krelInit(0, nullptr, 0, 0, 100, 80, "log", 0);
+    krelWriteLogString("block start", 1, 0);
+    krelWriteLogString("block end", 0, 1);
+    krelWriteLogString("without open", 0, 0);  // appended all the same
+    krelWriteLogString("opened twice", 1, 0);
+    krelWriteLogString("and again", 1, 1);
+    std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(lines.front(), "KestrelLib v0.8.1");  // the previous run's log was truncated
+    std::vector<std::string> tail(lines.end() - 5, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"block start", "block end", "without open",
+                                              "opened twice", "and again"}));
+}
+
+TEST(LogPath, DirectoryOfTheExecutable) {
+    EXPECT_EQ(krel::log::PathFor("/opt/game/bin/game"), "/opt/game/bin/krel.log");
+    EXPECT_EQ(krel::log::PathFor("game"), "krel.log");
+    EXPECT_EQ(krel::log::PathFor("C:\\Games\\x.exe"), "C:\\Games\\krel.log");
+    EXPECT_EQ(krel::log::PathFor("c:x.exe"), "c:krel.log");
+}
+
+// Runs in a copy of this test program placed where the log cannot be written, or where the
+// executable's path is longer than 255 characters.
+TEST(LogChild, StartsWritesAndStops) {
+    if (!std::getenv("KREL_LOG_CHILD")) GTEST_SKIP() << "runs only as a child process";
+    krelInit(0, nullptr, 0, 0, 100, 80, "child", 0);
+    krelWriteLogString("application line", 1, 1);
+    krelDestroy();
+    std::puts("child finished");
+}
+
+namespace {
+
+// Copies this program to `dir`/child and runs LogChild there; returns its output.
+std::string RunChild(const fs::path& dir, int& status) {
+    fs::create_directories(dir);
+    const fs::path child = dir / "child";
+    fs::copy_file(krel::plat::ExecutablePath(), child, fs::copy_options::overwrite_existing);
+    const std::string cmd = "KREL_LOG_CHILD=1 '" + child.string() +
+                            "' --gtest_filter=LogChild.* 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        status = pclose(p);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LogFailure, UnwritableLogGoesToStandardErrorOnceAndTheGameRuns) {
+    const fs::path dir = fs::temp_directory_path() / ("krel_log_fail_" + std::to_string(getpid()));
+    fs::create_directories(dir / "krel.log");  // a directory where the file should be
+    int status = -1;
+    const std::string out = RunChild(dir, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("child finished"), std::string::npos) << out;
+    size_t count = 0;
+    for (size_t at = out.find("logging is off"); at != std::string::npos;
+         at = out.find("logging is off", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << out;
+    fs::remove_all(dir);
+}
+
+TEST(LogFailure, LongExecutablePathUsesItsFirst255Characters) {
+    const fs::path base = fs::temp_directory_path() / ("krel_long_" + std::to_string(getpid()));
+    const fs::path outer = base / std::string(200, 'a');
+    const fs::path dir = outer / std::string(100, 'b');
+    ASSERT_GT((dir / "child").string().size(), 255u);
+    int status = -1;
+    const std::string out = RunChild(dir, status);
+    EXPECT_EQ(status, 0) << out;
+    // The first 255 characters end inside the inner directory's name, so the log goes into
+    // the outer directory.
+    EXPECT_TRUE(fs::exists(outer / "krel.log")) << out;
+    EXPECT_FALSE(fs::exists(dir / "krel.log"));
+    fs::remove_all(base);
+}
+
+TEST(Embedded, ChildOfARealParentWindowDrawsAtOnce) {
+    const uint32_t parent = CreateHostWindow(300, 200);
+    ASSERT_NE(parent, 0u);
+
+    g_frames = 0;
+    g_exitAtFrame = -1;
+    TCallProcs procs = {nullptr, reinterpret_cast<void*>(CountFrames), nullptr, nullptr};
+    UseTestClock();
+    const uint32_t handle = krelInit2(optNoLog, &procs, 20, 30, 100, 80, parent, 0);
+    ASSERT_NE(handle, 0u);
+    WindowGeometry geometry;
+    ASSERT_TRUE(QueryWindow(handle, geometry));
+    EXPECT_EQ(geometry.parent, parent);
+    EXPECT_EQ(geometry.x, 20);
+    EXPECT_EQ(geometry.y, 30);
+    EXPECT_EQ(geometry.width, 100);
+    EXPECT_EQ(geometry.height, 80);
+
+    // Drawing works at once: no krelStart in embedded use.
+    krelSetClearColor(0, 1, 0);
+    SetTicks(200000);
+    Image img = RenderAndCapture();
+    EXPECT_EQ(img.width, 100);
+    EXPECT_TRUE(PixelIs(img, 50, 40, 0x00FF00, 1, "embedded"));
+    krelDestroy();
+    const int framesAfter = g_frames;
+    krelRender();
+    EXPECT_EQ(g_frames, framesAfter);
+    DestroyHostWindow(parent);
+    UseRealClock();
+}
+
+TEST(Embedded, UnknownParentGivesNoWindow) {
+    EXPECT_EQ(krelInit2(optNoLog, nullptr, 0, 0, 100, 80, 0x7FFFFFF0u, 0), 0u);
+    krelRender();  // nothing to draw into, nothing breaks
+    krelDestroy();
+}

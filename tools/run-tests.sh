@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds KestrelLib warnings-as-errors and runs every test in a
+# virtual X server. With --sanitize the build and the tests run under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Exit status: 0 when everything passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=release
+[ "${1:-}" = "--sanitize" ] && mode=sanitize
+
+tools/install-deps.sh
+
+if [ "$mode" = sanitize ]; then
+  build=build-asan
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREL_WERROR=ON -DKREL_SANITIZE=ON
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  build=build
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON
+fi
+cmake --build "$build" -j"$(nproc)"
+
+# Software GL in a virtual X server, whatever the machine has. The tests run one at a time:
+# they share the X server, and a window opening elsewhere would take the focus (and with it
+# the activation) from the engine window under test.
+export LIBGL_ALWAYS_SOFTWARE=1
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure
