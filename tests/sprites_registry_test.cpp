@@ -1,0 +1,215 @@
+// The layer table: placement, slot back-pointers through growth, deletion, reuse and moves;
+// clearing; the defaults of the four sprite kinds; refused arguments.
+#include "engine/frame/frame.h"
+#include "engine/sprites/layers.h"
+#include "kestrel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using krel::sprites::LayerElement;
+using krel::sprites::LayerLength;
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    void TearDown() override { krelClearAllLayers(); }
+};
+
+// Every record on the layer sits in the element its Slot names, and says so in Layer.
+void ExpectBound(int layer) {
+    for (size_t i = 0; i < LayerLength(layer); ++i) {
+        auto* r = static_cast<krel::sprites::RecordHead*>(LayerElement(layer, i));
+        if (!r) continue;
+        ASSERT_NE(r->Slot, nullptr);
+        EXPECT_EQ(*r->Slot, r) << "layer " << layer << " element " << i;
+        EXPECT_EQ(r->Layer, layer) << "element " << i;
+    }
+}
+
+std::vector<void*> Elements(int layer) {
+    std::vector<void*> out;
+    for (size_t i = 0; i < LayerLength(layer); ++i)
+        out.push_back(LayerElement(layer, i));
+    return out;
+}
+
+TEST_F(Registry, SlotsStayBoundThroughGrowthDeletionAndReuse) {
+    // Mixed kinds and enough records that the array moves several times while it grows.
+    std::vector<void*> added;
+    for (int i = 0; i < 300; ++i) {
+        switch (i % 4) {
+        case 0:
+            added.push_back(krelAddEasySprite(0, 0, 2));
+            break;
+        case 1:
+            added.push_back(krelAddSpriteEx(0, 0, 2));
+            break;
+        case 2:
+            added.push_back(krelAddAnimSprite(0, 0, 2));
+            break;
+        default:
+            added.push_back(krelAddUserObject(2, nullptr));
+            break;
+        }
+    }
+    EXPECT_EQ(Elements(2), added);
+    ExpectBound(2);
+
+    // Freed elements keep the length and are reused lowest first.
+    krelDeleteSpriteEx(static_cast<PSpriteEx>(added[1]));
+    krelDeleteEasySprite(static_cast<PEasySprite>(added[7]));
+    EXPECT_EQ(LayerLength(2), 300u);
+    EXPECT_EQ(LayerElement(2, 1), nullptr);
+    PEasySprite reused1 = krelAddEasySprite(0, 0, 2);
+    PEasySprite reused7 = krelAddEasySprite(0, 0, 2);
+    EXPECT_EQ(LayerElement(2, 1), reused1);
+    EXPECT_EQ(LayerElement(2, 7), reused7);
+    EXPECT_EQ(LayerLength(2), 300u);
+    PEasySprite grown = krelAddEasySprite(0, 0, 2);
+    EXPECT_EQ(LayerElement(2, 300), grown);
+    ExpectBound(2);
+
+    // Writing nil through a record's Slot empties exactly its element.
+    auto* last = static_cast<PAnimSprite>(added[298]);
+    *last->Slot = nullptr;
+    EXPECT_EQ(LayerElement(2, 298), nullptr);
+    krelChangeSpriteLayer(last, 5); // back on a layer so the clear frees it
+}
+
+TEST_F(Registry, AnyDeleteTakesAnyOfTheFourKinds) {
+    void* r[4] = {krelAddEasySprite(0, 0, 0), krelAddSpriteEx(0, 0, 0), krelAddAnimSprite(0, 0, 0),
+                  krelAddUserObject(0, nullptr)};
+    krelDeleteUserObject(static_cast<PUserObject>(r[0]));
+    krelDeleteAnimSprite(static_cast<PAnimSprite>(r[1]));
+    krelDeleteSpriteEx(static_cast<PSpriteEx>(r[2]));
+    krelDeleteEasySprite(static_cast<PEasySprite>(r[3]));
+    EXPECT_EQ(Elements(0), std::vector<void*>(4, nullptr));
+}
+
+TEST_F(Registry, MovesBetweenAndWithinLayers) {
+    PEasySprite a = krelAddEasySprite(0, 0, 1);
+    PEasySprite b = krelAddEasySprite(0, 0, 1);
+    PEasySprite c = krelAddEasySprite(0, 0, 3);
+    PEasySprite d = krelAddEasySprite(0, 0, 3);
+    krelDeleteEasySprite(c); // layer 3: [nil, d]
+
+    krelChangeSpriteLayer(a, 3);
+    EXPECT_EQ(Elements(1), (std::vector<void*>{nullptr, b}));
+    EXPECT_EQ(Elements(3), (std::vector<void*>{a, d}));
+    EXPECT_EQ(a->Layer, 3);
+
+    // To a full layer: a new last element; the array may move, every record is rebound.
+    krelChangeSpriteLayer(b, 3);
+    EXPECT_EQ(Elements(3), (std::vector<void*>{a, d, b}));
+    EXPECT_EQ(Elements(1), (std::vector<void*>{nullptr, nullptr}));
+    ExpectBound(3);
+
+    // Within its own full layer: to a new last element, its old one freed.
+    krelChangeSpriteLayer(a, 3);
+    EXPECT_EQ(Elements(3), (std::vector<void*>{nullptr, d, b, a}));
+    ExpectBound(3);
+    // Within its own layer with a hole: into the hole.
+    krelChangeSpriteLayer(b, 3);
+    EXPECT_EQ(Elements(3), (std::vector<void*>{b, d, nullptr, a}));
+    ExpectBound(3);
+}
+
+// Records of later kinds: the clear hands them to their kind's release routine first.
+std::vector<void*> g_released;
+void Release(void* record) {
+    g_released.push_back(record);
+}
+
+TEST_F(Registry, ClearFreesByKindAndEmptiesTheLayer) {
+    krelClearLayer(6); // empty: nothing happens
+    EXPECT_EQ(LayerLength(6), 0u);
+
+    krel::sprites::SetKindHooks(stButtonSprite, {nullptr, Release});
+    krel::sprites::SetKindHooks(krel::sprites::kSliderSprite, {nullptr, Release});
+    krelAddEasySprite(0, 0, 6);
+    void* button = krel::sprites::RegisterRecord(64, stButtonSprite, 6);
+    void* slider = krel::sprites::RegisterRecord(64, krel::sprites::kSliderSprite, 6);
+    void* text = krel::sprites::RegisterRecord(64, stTextSprite, 6); // no routine installed
+    auto* odd = static_cast<PSpriteEx>(krelAddSpriteEx(0, 0, 6));
+    odd->SpriteType = 9;
+    ASSERT_TRUE(button && slider && text);
+    EXPECT_EQ(LayerLength(6), 5u);
+
+    krelClearLayer(6);
+    EXPECT_EQ(g_released, (std::vector<void*>{button, slider}));
+    EXPECT_EQ(LayerLength(6), 0u);
+    PEasySprite next = krelAddEasySprite(0, 0, 6);
+    EXPECT_EQ(LayerElement(6, 0), next);
+    krel::sprites::SetKindHooks(stButtonSprite, {});
+    krel::sprites::SetKindHooks(krel::sprites::kSliderSprite, {});
+}
+
+TEST_F(Registry, AddFunctionsSetTheirDefaults) {
+    PEasySprite e = krelAddEasySprite(1.25f, -2, 4);
+    EXPECT_EQ(e->SpriteType, stEasySprite);
+    EXPECT_EQ(e->Layer, 4);
+    EXPECT_EQ(e->X, 1.25f);
+    EXPECT_EQ(e->Y, -2);
+    EXPECT_EQ(e->Width, 0.5f);
+    EXPECT_EQ(e->Height, 0.5f);
+    EXPECT_EQ(e->Texture, nullptr);
+    EXPECT_EQ(e->UseEffects, 0);
+
+    PSpriteEx x = krelAddSpriteEx(1, 2, 31);
+    EXPECT_EQ(x->SpriteType, stSpriteEx);
+    EXPECT_EQ(x->Layer, 31);
+    EXPECT_EQ(x->Width, 0);
+    EXPECT_EQ(x->Angle, 0);
+    EXPECT_EQ(x->Transformed | x->Gradient | x->Wireframe, 0);
+    EXPECT_EQ(x->Color.r + x->Color.g + x->Color.b + x->Color.a, 4);
+    EXPECT_EQ(x->Color2.r + x->Color2.g + x->Color2.b + x->Color2.a, 0);
+    EXPECT_EQ(x->LineWidth, 1);
+    EXPECT_EQ(x->TexX + x->TexY, 0);
+    EXPECT_EQ(x->TexWidth, 1);
+    EXPECT_EQ(x->TexHeight, 1);
+
+    PAnimSprite a = krelAddAnimSprite(0, 0, 0);
+    EXPECT_EQ(a->SpriteType, stAnimSprite);
+    EXPECT_EQ(a->ColorR + a->ColorG + a->ColorB + a->ColorA, 4);
+    EXPECT_EQ(a->FramesX, 1);
+    EXPECT_EQ(a->FramesY, 1);
+    EXPECT_EQ(a->Frame, 0);
+    EXPECT_EQ(a->Reserved, 1);
+    EXPECT_EQ(a->FrameDelay, -1);
+    EXPECT_EQ(a->FirstFrame + a->LastFrame, 0);
+    EXPECT_EQ(a->AnimType, atNone);
+    EXPECT_EQ(a->LastFrameTime, krel::EngineTime());
+
+    auto proc = [](uint32_t, TUserObject*) {};
+    PUserObject u = krelAddUserObject(7, proc);
+    EXPECT_EQ(u->SpriteType, stUserObject);
+    EXPECT_EQ(u->Layer, 7);
+    EXPECT_EQ(u->Proc, static_cast<TUserObjectProc>(proc));
+    EXPECT_EQ(u->X + u->Y + u->Width + u->Height + u->Angle, 0);
+    EXPECT_EQ(u->UserData, 0u);
+}
+
+TEST_F(Registry, RefusesWhatIsOutsideTheTable) {
+    EXPECT_EQ(krelAddEasySprite(0, 0, 32), nullptr);
+    EXPECT_EQ(krelAddSpriteEx(0, 0, 200), nullptr);
+    EXPECT_EQ(krelAddAnimSprite(0, 0, 255), nullptr);
+    EXPECT_EQ(krelAddUserObject(32, nullptr), nullptr);
+
+    PEasySprite s = krelAddEasySprite(0, 0, 0);
+    krelChangeSpriteLayer(s, 32);
+    EXPECT_EQ(LayerElement(0, 0), s);
+    EXPECT_EQ(s->Layer, 0);
+    krelChangeSpriteLayer(nullptr, 1);
+    krelClearLayer(32);
+    krelDeleteEasySprite(nullptr);
+
+    // A text sprite, button or slider owns more than its block: the sprite deletes leave it.
+    void* button = krel::sprites::RegisterRecord(64, stButtonSprite, 0);
+    krelDeleteEasySprite(static_cast<PEasySprite>(button));
+    EXPECT_EQ(LayerElement(0, 1), button);
+}
+
+} // namespace
