@@ -17,6 +17,7 @@ namespace {
 
 struct Calls {
     std::atomic<int> count{0};
+    std::atomic<uint32_t> firstElapsed{0};  // of the first call after count was reset
     std::atomic<uint32_t> lastElapsed{0};
     std::atomic<bool> onMainThread{false};
 };
@@ -24,6 +25,7 @@ Calls g_a, g_b;
 std::thread::id g_mainThread;
 
 void Record(Calls& c, uint32_t elapsed) {
+    if (c.count == 0) c.firstElapsed = elapsed;
     c.lastElapsed = elapsed;
     c.onMainThread = std::this_thread::get_id() == g_mainThread;
     ++c.count;
@@ -126,7 +128,7 @@ TEST_F(Timers, AsynchronousCallbacksRunOnTheirThreadWithEngineTime) {
     ASSERT_EQ(krelAddTimer(0, ProcA, 2), 0);
     ASSERT_TRUE(WaitFor([] { return g_a.count >= 1; }));
     // A reused slot measures from the previous timer's last call.
-    EXPECT_EQ(g_a.lastElapsed, 25u);
+    EXPECT_EQ(g_a.firstElapsed, 25u);
     krelDeleteTimer(0);
 }
 
