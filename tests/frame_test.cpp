@@ -52,7 +52,7 @@ TEST_F(FrameTest, RenderDrawsNothingBeforeStartButAtOnceWhenEmbeddedOrRunning) {
     EXPECT_EQ(g_renderCalls, 0);
     EXPECT_EQ(krelGetMainOutPort()->FrameCount, 0u);
 
-    krel::Frame().running = true;  // what krelStart does before its loop
+    krel::Frame().running = true; // what krelStart does before its loop
     krelRender();
     EXPECT_EQ(g_renderCalls, 1);
 }
@@ -78,11 +78,13 @@ TEST_F(FrameTest, FirstFrameMeasuresFromTickZeroAndFpsCountsCompletedSeconds) {
     StartEngine();
     TOutPort* main = krelGetMainOutPort();
     FrameAt(200000);
-    EXPECT_EQ(main->FrameDelta, 200000u);  // LastFrameTime starts at 0
+    EXPECT_EQ(main->FrameDelta, 200000u); // LastFrameTime starts at 0
+    EXPECT_EQ(Step(), 0u);                // the new window's activation came first
     EXPECT_EQ(main->FPS, 1u);
     EXPECT_EQ(main->FrameCount, 0u);
-    for (int i = 1; i <= 10; ++i) FrameAt(200000 + i * 100);
-    EXPECT_EQ(main->FPS, 10u);  // the tenth frame completed the second
+    for (int i = 1; i <= 10; ++i)
+        FrameAt(200000 + i * 100);
+    EXPECT_EQ(main->FPS, 10u); // the tenth frame completed the second
     EXPECT_EQ(main->SecondTime, 0u);
     FrameAt(201050);
     EXPECT_EQ(main->FrameCount, 1u);
@@ -101,7 +103,7 @@ TEST_F(FrameTest, EngineClockAdvancesByFrameTimeAndStopsWhilePaused) {
     FrameAt(200050);
     EXPECT_EQ(Step(), 0u);
     EXPECT_EQ(Time(), start + 16);
-    EXPECT_EQ(krelGetMainOutPort()->FrameDelta, 34u);  // frames are still drawn and measured
+    EXPECT_EQ(krelGetMainOutPort()->FrameDelta, 34u); // frames are still drawn and measured
 
     krelPause();
     FrameAt(200060);
@@ -123,7 +125,7 @@ TEST_F(FrameTest, FrameAfterActivationDoesNotCountTheInactiveTime) {
     const uint32_t start = Time();
     Deliver(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(krel::Frame().appActive);
-    Deliver(WM_ACTIVATEAPP, 2, 0);  // 2 counts as activation too
+    Deliver(WM_ACTIVATEAPP, 2, 0); // 2 counts as activation too
     EXPECT_TRUE(krel::Frame().appActive);
     FrameAt(260000);
     EXPECT_EQ(Step(), 0u);
@@ -229,7 +231,7 @@ TEST_F(FrameTest, AlphaTestModes) {
     EXPECT_EQ(ref(), 0.0f);
     krelSetAlphaTest(atAll);
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-    krelSetAlphaTest(atMask + 1);  // unknown: enabled again with the previous function
+    krelSetAlphaTest(atMask + 1); // unknown: enabled again with the previous function
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
     EXPECT_EQ(func(), GL_NOTEQUAL);
 }
@@ -239,7 +241,8 @@ TEST_F(FrameTest, RegisterProcReplacesOnlyValidSlots) {
     void* p = reinterpret_cast<void*>(CountRender);
     krelRegisterProc(4, p);
     krelRegisterProc(-1, p);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(krel::Callback(i), nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(krel::Callback(i), nullptr);
     krelRegisterProc(1, p);
     FrameAt(200000);
     EXPECT_EQ(g_renderCalls, 1);
@@ -268,12 +271,12 @@ TEST(Extensions, ListTestMatchesWholeNamesOnly) {
     } cases[] = {
         {"WGL_EXT_swap_control", "WGL_EXT_swap_control", true},
         {"A WGL_EXT_swap_control B", "WGL_EXT_swap_control", true},
-        {"A WGL_EXT_swap_control", "WGL_EXT_swap_control", true},  // last, no trailing space
+        {"A WGL_EXT_swap_control", "WGL_EXT_swap_control", true}, // last, no trailing space
         {"WGL_EXT_swap_control_tear", "WGL_EXT_swap_control", false},
         {"XWGL_EXT_swap_control", "WGL_EXT_swap_control", false},
         {"XWGL_EXT_swap_control WGL_EXT_swap_control", "WGL_EXT_swap_control", true},
         {"A B", "", false},
-        {"A B", "A B", false},  // names with a space are refused
+        {"A B", "A B", false}, // names with a space are refused
         {"", "A", false},
     };
     for (const Case& c : cases)

@@ -221,8 +221,7 @@ bool QueryWindow(uint32_t window, WindowGeometry& out) {
     if (!g_hostDisplay) return false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(g_hostDisplay, Window(window), &root, &parent, &children, &count))
-        return false;
+    if (!XQueryTree(g_hostDisplay, Window(window), &root, &parent, &children, &count)) return false;
     if (children) XFree(children);
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(g_hostDisplay, Window(window), &attrs)) return false;

@@ -29,9 +29,15 @@ enum class ExitBy { Close, Exit, Destroy } g_exitBy = ExitBy::Exit;
 void CountFrames(uint8_t) {
     if (++g_frames != g_exitAtFrame) return;
     switch (g_exitBy) {
-    case ExitBy::Close: krel::plat::test::InjectMessage(WM_CLOSE, 0, 0); break;
-    case ExitBy::Exit: krelExit(); break;
-    case ExitBy::Destroy: krelDestroy(); break;
+    case ExitBy::Close:
+        krel::plat::test::InjectMessage(WM_CLOSE, 0, 0);
+        break;
+    case ExitBy::Exit:
+        krelExit();
+        break;
+    case ExitBy::Destroy:
+        krelDestroy();
+        break;
     }
 }
 uint8_t CountClose() {
@@ -72,11 +78,8 @@ std::vector<std::string> Shape(std::vector<std::string> lines) {
     return lines;
 }
 
-const std::vector<std::string> kContextLines = {"CONTEXT_CREATE   ok",
-                                                "VENDOR=",
-                                                "RENDERER=",
-                                                "OpenGL VERSION=",
-                                                "Load OpenGL extensions..."};
+const std::vector<std::string> kContextLines = {
+    "CONTEXT_CREATE   ok", "VENDOR=", "RENDERER=", "OpenGL VERSION=", "Load OpenGL extensions..."};
 
 } // namespace
 
@@ -86,10 +89,10 @@ TEST_F(Lifecycle, CloseBoxTearsDownCallsCloseOnceAndEndsTheLoop) {
     EXPECT_EQ(g_closeCalls, 1);
     EXPECT_FALSE(krel::Frame().running);
     EXPECT_FALSE(krel::plat::HasGLContext());
-    EXPECT_EQ(krel::plat::WindowHandle(), 0u);  // the close box destroys the window
+    EXPECT_EQ(krel::plat::WindowHandle(), 0u); // the close box destroys the window
     ASSERT_FALSE(LogLines().empty());
     EXPECT_EQ(LogLines().back(), "Normal exiting...");
-    krelDestroy();  // harmless afterwards
+    krelDestroy(); // harmless afterwards
     EXPECT_EQ(g_closeCalls, 1);
 }
 
@@ -102,7 +105,7 @@ TEST_F(Lifecycle, ExitTearsDownButKeepsTheWindow) {
     EXPECT_EQ(LogLines().back(), "Normal exiting...");
     // A second WM_DESTROY (krelExit again, or the close box now) does not tear down twice.
     krelExit();
-    EXPECT_FALSE(PumpMessages());  // no second quit message either
+    EXPECT_FALSE(PumpMessages()); // no second quit message either
     EXPECT_EQ(g_closeCalls, 1);
 }
 
@@ -127,13 +130,18 @@ TEST_F(Lifecycle, EngineStartsAgainAfterTeardown) {
 
 TEST_F(Lifecycle, TeardownStopsTimers) {
     StartEngine(0);
-    ASSERT_EQ(krelAddTimer(1, [](uint32_t) {}, 5), 0);
+    ASSERT_EQ(krelAddTimer(
+                  1, [](uint32_t) {}, 5),
+              0);
     krelDestroy();
     // All four slots are free again once the old threads noticed.
     std::vector<int32_t> slots;
-    for (int i = 0; i < 4; ++i) slots.push_back(krelAddTimer(0, [](uint32_t) {}, 1000));
+    for (int i = 0; i < 4; ++i)
+        slots.push_back(krelAddTimer(
+            0, [](uint32_t) {}, 1000));
     EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3}));
-    for (int i = 0; i < 4; ++i) krelDeleteTimer(i);
+    for (int i = 0; i < 4; ++i)
+        krelDeleteTimer(i);
 }
 
 TEST_F(Lifecycle, StandAloneLogLinesInOrder) {
@@ -143,7 +151,8 @@ TEST_F(Lifecycle, StandAloneLogLinesInOrder) {
     expected.insert(expected.end(), kContextLines.begin(), kContextLines.end());
     std::vector<std::string> lines = Shape(LogLines());
     ASSERT_GE(lines.size(), expected.size() + 4);
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << i;
     const char* names[] = {"WGL_EXT_swap_control            ", "GL_ARB_texture_compression      ",
                            "GL_EXT_texture_compression_s3tc "};
     for (size_t i = 0; i < 3; ++i) {
@@ -163,7 +172,7 @@ TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
     struct Case {
         uint16_t options;
         int width, height;
-        const char* line;  // expected line before WINDOW_CREATE, nullptr for none
+        const char* line; // expected line before WINDOW_CREATE, nullptr for none
     } cases[] = {
         {optChangeDisplayMode, 1280, 1024, nullptr},
         {optFullScreen, 1280, 1024, nullptr},
@@ -173,6 +182,12 @@ TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
         krelInit(c.options, nullptr, 0, 0, c.width, c.height, "fs", 0);
         std::vector<std::string> lines = LogLines();
         ASSERT_GE(lines.size(), 6u);
+        if (c.options & optFullScreen) { // a pop-up covering the display
+            int w = 0, h = 0;
+            krel::plat::GetClientSize(w, h);
+            EXPECT_EQ(w, 1280);
+            EXPECT_EQ(h, 1024);
+        }
         if (c.line) {
             EXPECT_EQ(lines[4], c.line);
             EXPECT_EQ(lines[5], "WINDOW_CREATE    ok");
@@ -209,11 +224,11 @@ TEST_F(Lifecycle, ApplicationLinesAndUnpairedOpensAndCloses) {
     krelInit(0, nullptr, 0, 0, 100, 80, "log", 0);
     krelWriteLogString("block start", 1, 0);
     krelWriteLogString("block end", 0, 1);
-    krelWriteLogString("without open", 0, 0);  // appended all the same
+    krelWriteLogString("without open", 0, 0); // appended all the same
     krelWriteLogString("opened twice", 1, 0);
     krelWriteLogString("and again", 1, 1);
     std::vector<std::string> lines = LogLines();
-    EXPECT_EQ(lines.front(), "KestrelLib v0.8.1");  // the previous run's log was truncated
+    EXPECT_EQ(lines.front(), "KestrelLib v0.8.1"); // the previous run's log was truncated
     std::vector<std::string> tail(lines.end() - 5, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"block start", "block end", "without open",
                                               "opened twice", "and again"}));
@@ -243,12 +258,13 @@ std::string RunChild(const fs::path& dir, int& status) {
     fs::create_directories(dir);
     const fs::path child = dir / "child";
     fs::copy_file(krel::plat::ExecutablePath(), child, fs::copy_options::overwrite_existing);
-    const std::string cmd = "KREL_LOG_CHILD=1 '" + child.string() +
-                            "' --gtest_filter=LogChild.* 2>&1";
+    const std::string cmd =
+        "KREL_LOG_CHILD=1 '" + child.string() + "' --gtest_filter=LogChild.* 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
         status = pclose(p);
     }
     return out;
@@ -258,7 +274,7 @@ std::string RunChild(const fs::path& dir, int& status) {
 
 TEST(LogFailure, UnwritableLogGoesToStandardErrorOnceAndTheGameRuns) {
     const fs::path dir = fs::temp_directory_path() / ("krel_log_fail_" + std::to_string(getpid()));
-    fs::create_directories(dir / "krel.log");  // a directory where the file should be
+    fs::create_directories(dir / "krel.log"); // a directory where the file should be
     int status = -1;
     const std::string out = RunChild(dir, status);
     EXPECT_EQ(status, 0) << out;
@@ -320,6 +336,6 @@ TEST(Embedded, ChildOfARealParentWindowDrawsAtOnce) {
 
 TEST(Embedded, UnknownParentGivesNoWindow) {
     EXPECT_EQ(krelInit2(optNoLog, nullptr, 0, 0, 100, 80, 0x7FFFFFF0u, 0), 0u);
-    krelRender();  // nothing to draw into, nothing breaks
+    krelRender(); // nothing to draw into, nothing breaks
     krelDestroy();
 }

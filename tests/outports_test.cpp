@@ -96,10 +96,10 @@ TEST_F(OutPorts, AddTakesTheLowestFreeEntryAndDeleteKeepsItsSettings) {
     EXPECT_EQ(b, &table[2]);
     EXPECT_EQ(c, &table[3]);
     EXPECT_EQ(b->FrameInterval, 5);
-    EXPECT_EQ(b->FirstLayer, 0);  // a never-used entry draws layer 0 only
+    EXPECT_EQ(b->FirstLayer, 0); // a never-used entry draws layer 0 only
     EXPECT_EQ(b->LastLayer, 0);
     EXPECT_EQ(b->Right, 4.0);
-    EXPECT_EQ(krelAddOutPort(0, 0, 1, 1, 0), nullptr);  // four are enabled
+    EXPECT_EQ(krelAddOutPort(0, 0, 1, 1, 0), nullptr); // four are enabled
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 
     b->FirstLayer = 2;
@@ -107,16 +107,16 @@ TEST_F(OutPorts, AddTakesTheLowestFreeEntryAndDeleteKeepsItsSettings) {
     b->FPS = 42;
     krelDeleteOutPort(b);
     EXPECT_FALSE(b->Enabled);
-    krelDeleteOutPort(b);        // already disabled
-    krelDeleteOutPort(nullptr);  // ignored
+    krelDeleteOutPort(b);       // already disabled
+    krelDeleteOutPort(nullptr); // ignored
     TOutPort stray{};
     stray.Enabled = 1;
-    krelDeleteOutPort(&stray);  // not an out port of the engine: ignored
+    krelDeleteOutPort(&stray); // not an out port of the engine: ignored
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 
     POutPort again = krelAddOutPort(1, 2, 3, 4, 0);
     EXPECT_EQ(again, b);
-    EXPECT_EQ(again->FirstLayer, 2);  // layers and statistics stay from before
+    EXPECT_EQ(again->FirstLayer, 2); // layers and statistics stay from before
     EXPECT_EQ(again->LastLayer, 5);
     EXPECT_EQ(again->FPS, 42u);
     EXPECT_EQ(again->X, 1);
@@ -124,19 +124,19 @@ TEST_F(OutPorts, AddTakesTheLowestFreeEntryAndDeleteKeepsItsSettings) {
     krelDeleteOutPort(a);
     krelDeleteOutPort(b);
     EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-    krelDeleteOutPort(c);  // one left: scissoring off
+    krelDeleteOutPort(c); // one left: scissoring off
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    krelDeleteOutPort(&table[0]);  // the main out port can go too
+    krelDeleteOutPort(&table[0]); // the main out port can go too
     EXPECT_FALSE(table[0].Enabled);
     EXPECT_EQ(krelAddOutPort(0, 0, 5, 5, 0), &table[0]);
 }
 
 TEST_F(OutPorts, EachOutPortDrawsIntoItsOwnRectangle) {
     TOutPort* main = krelGetMainOutPort();
-    main->Width = 80;  // left half
+    main->Width = 80; // left half
     POutPort right = krelAddOutPort(80, 0, 80, 120, 0);
     ASSERT_NE(right, nullptr);
-    g_fillOversized = true;  // scissoring keeps each out port inside its rectangle
+    g_fillOversized = true; // scissoring keeps each out port inside its rectangle
     Pass();
     ASSERT_EQ(g_frames.size(), 2u);
     EXPECT_TRUE(PixelIs(g_frames[0], 40, 60, 0xFF0000, 1, "port0_left"));
@@ -162,7 +162,7 @@ TEST_F(OutPorts, EachOutPortDrawsIntoItsOwnRectangle) {
 
 TEST_F(OutPorts, MainWorldWindowChangesNeedApplyWithASingleOutPort) {
     TOutPort* main = krelGetMainOutPort();
-    main->Right = 8.0;  // world twice as wide: the 4x3 fill covers the left half
+    main->Right = 8.0; // world twice as wide: the 4x3 fill covers the left half
     Pass();
     EXPECT_TRUE(PixelIs(g_frames[0], 120, 60, 0xFF0000, 1, "before_apply"));
     krelApplyMainOutPortChanges();
@@ -206,9 +206,9 @@ TEST_F(OutPorts, ResizeRescalesEnabledOutPortsAndKeepsWorldWindows) {
     EXPECT_EQ(main->Height, 300);
     EXPECT_EQ(inset->Width, 100);
     EXPECT_EQ(inset->Height, 75);
-    EXPECT_EQ(inset->X, 2);  // 2.5 rounds to even
-    EXPECT_EQ(inset->Y, 2);  // 1.5 rounds to even
-    EXPECT_EQ(off->Width, 100);  // disabled entries keep their rectangle
+    EXPECT_EQ(inset->X, 2);     // 2.5 rounds to even
+    EXPECT_EQ(inset->Y, 2);     // 1.5 rounds to even
+    EXPECT_EQ(off->Width, 100); // disabled entries keep their rectangle
     EXPECT_EQ(inset->Right, 4.0);
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);

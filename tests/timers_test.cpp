@@ -17,7 +17,7 @@ namespace {
 
 struct Calls {
     std::atomic<int> count{0};
-    std::atomic<uint32_t> firstElapsed{0};  // of the first call after count was reset
+    std::atomic<uint32_t> firstElapsed{0}; // of the first call after count was reset
     std::atomic<uint32_t> lastElapsed{0};
     std::atomic<bool> onMainThread{false};
 };
@@ -30,8 +30,12 @@ void Record(Calls& c, uint32_t elapsed) {
     c.onMainThread = std::this_thread::get_id() == g_mainThread;
     ++c.count;
 }
-void ProcA(uint32_t elapsed) { Record(g_a, elapsed); }
-void ProcB(uint32_t elapsed) { Record(g_b, elapsed); }
+void ProcA(uint32_t elapsed) {
+    Record(g_a, elapsed);
+}
+void ProcB(uint32_t elapsed) {
+    Record(g_b, elapsed);
+}
 
 // Waits (real time, generous limit) until the condition holds; the tests do not time anything.
 template <typename F>
@@ -53,7 +57,7 @@ protected:
         }
         StartEngine();
         SetTicks(500000);
-        krelRender();  // the engine clock now stands at some T > 0
+        krelRender(); // the engine clock now stands at some T > 0
     }
     void TearDown() override {
         krelDestroy();
@@ -69,21 +73,23 @@ protected:
 
 TEST_F(Timers, SlotsAreTakenLowestFirstAndReused) {
     std::vector<int32_t> slots;
-    for (int i = 0; i < 5; ++i) slots.push_back(krelAddTimer(0, ProcA, 100000));
+    for (int i = 0; i < 5; ++i)
+        slots.push_back(krelAddTimer(0, ProcA, 100000));
     EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3, -1}));
     krelDeleteTimer(7);
     krelDeleteTimer(-1);
     EXPECT_EQ(krelAddTimer(0, ProcA, 100000), -1);
     krelDeleteTimer(2);
     EXPECT_EQ(krelAddTimer(0, ProcB, 100000), 2);
-    for (int i = 0; i < 4; ++i) krelDeleteTimer(i);
+    for (int i = 0; i < 4; ++i)
+        krelDeleteTimer(i);
 }
 
 TEST_F(Timers, SynchronousCallbacksRunAtTheNextFrameOnTheRenderThread) {
     const uint32_t t0 = krel::EngineTime();
     ASSERT_EQ(krelAddTimer(1, ProcA, 5), 0);
     ASSERT_TRUE(WaitFor([] { return krel::Frame().timerPending.load(); }));
-    EXPECT_EQ(g_a.count, 0);  // due, but not called before a frame starts
+    EXPECT_EQ(g_a.count, 0); // due, but not called before a frame starts
     // Several periods without a frame produce one call.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     FrameAfter(20);
@@ -149,7 +155,7 @@ TEST_F(Timers, SynchronousTimerWaitsForFramesWhileInactive) {
     Deliver(WM_ACTIVATEAPP, 0, 0);
     ASSERT_TRUE(WaitFor([] { return krel::Frame().timerPending.load(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(g_a.count, 0);  // no frames, no calls
+    EXPECT_EQ(g_a.count, 0); // no frames, no calls
     Deliver(WM_ACTIVATEAPP, 1, 0);
     FrameAfter(10);
     EXPECT_EQ(g_a.count, 1);

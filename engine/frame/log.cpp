@@ -8,12 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 namespace krel::log {
 namespace {
 
-std::mutex g_lock;
 std::string g_path;
 std::FILE* g_file = nullptr;
 bool g_failed = false; // logging switched off after an error
@@ -26,8 +24,9 @@ void Fail(const char* what) {
     g_failed = true;
 }
 
-// Appends one line; the caller holds g_lock.
-void WriteLocked(const char* text, bool openFile, bool closeFile) {
+// Appends one line. The engine writes from the application thread only; an application that
+// writes from its timer threads serialises its lines itself.
+void WriteLine(const char* text, bool openFile, bool closeFile) {
     if (g_failed || g_path.empty()) return;
     // A line written while the file is closed is appended all the same.
     bool transient = false;
@@ -60,7 +59,6 @@ const std::string& Path() {
 void OpenLog() {
     if (HasOption(optNoLog)) return;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
         if (g_file) std::fclose(g_file);
         g_file = nullptr;
         g_failed = false;
@@ -81,8 +79,7 @@ void OpenLog() {
 
 void Write(const char* text, bool openFile, bool closeFile) {
     if (HasOption(optNoLog)) return;
-    std::lock_guard<std::mutex> lock(g_lock);
-    WriteLocked(text, openFile, closeFile);
+    WriteLine(text, openFile, closeFile);
 }
 
 } // namespace krel::log
