@@ -15,10 +15,7 @@ constexpr int kPixelsPerUnit = 40;
 
 // Starts the engine on the test clock and marks it running, so krelRender draws frame by frame.
 inline void StartScene() {
-    krel::testing::UseTestClock();
-    krelInit(optNoLog, nullptr, 0, 0, 160, 120, "sprites", 0);
-    krel::testing::PumpMessages();
-    krel::Frame().running = true;
+    krel::testing::StartEngine(optNoLog, nullptr, 160, 120);
     krelSetClearColor(0, 0, 0);
 }
 
