@@ -111,7 +111,7 @@ bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out) {
             const uint8_t head = data[pos++];
             const uint64_t count = (head & 127u) + 1;
             if (head & 128u) {
-                if (size - pos < bpp) break;
+                if (size - pos < bpp) break; // the file ends inside the packet's pixel
                 const uint8_t* pixel = data + pos;
                 pos += bpp;
                 const uint64_t n = std::min(count, (total - written) / bpp);
@@ -123,8 +123,7 @@ bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out) {
                 std::memcpy(dst + written, data + pos, size_t(take));
                 written += take;
                 pos += size_t(take);
-                if (take < bytes) break;
-                // A raw packet cut at the end of the image: its remaining pixels are unread.
+                if (take < bytes) break; // the file ends inside the packet
             }
         }
     }
