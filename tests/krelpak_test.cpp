@@ -1,0 +1,406 @@
+// krelpak: its S3TC encoder (checked against the engine's decoders), its command line, and packs
+// written by the program and read back through the library.
+#include "harness.h"
+#include "pack_fixtures.h"
+
+#include "engine/frame/frame.h"
+#include "engine/resources/dxt.h"
+#include "engine/resources/image_readers.h"
+#include "tools/krelpak/dxt_encoder.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace krel;
+using namespace krel::testing;
+using namespace packtest;
+using krelpak::BlockFormat;
+
+namespace {
+
+// ---- Encoder ---------------------------------------------------------------------------------
+
+// Encodes RGBA pixels and decodes them again with the engine's decoder; RGBA out.
+std::vector<uint8_t> RoundTrip(const std::vector<uint8_t>& rgba, uint32_t w, uint32_t h,
+                               BlockFormat format) {
+    const std::vector<uint8_t> blocks = krelpak::EncodeBlocks(rgba.data(), w, h, format);
+    EXPECT_EQ(blocks.size(), dxt::BlockDataSize(w, h, krelpak::BlockBytes(format)));
+    std::vector<uint8_t> out(size_t(w) * h * 4);
+    const auto decode = format == BlockFormat::DXT3   ? dxt::DecodeDXT3
+                        : format == BlockFormat::DXT5 ? dxt::DecodeDXT5
+                                                      : dxt::DecodeDXT1;
+    EXPECT_TRUE(
+        decode(blocks.data(), blocks.size(), out.data(), out.size(), int32_t(w), int32_t(h)));
+    for (size_t i = 0; i < out.size(); i += 4)
+        std::swap(out[i], out[i + 2]);
+    return out;
+}
+
+struct Errors {
+    int maxColour = 0;
+    int maxAlpha = 0;
+    double meanColour = 0;
+};
+Errors Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Errors e;
+    long sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        if (i % 4 == 3) {
+            e.maxAlpha = std::max(e.maxAlpha, d);
+        } else {
+            e.maxColour = std::max(e.maxColour, d);
+            sum += d;
+        }
+    }
+    e.meanColour = double(sum) / double(a.size() / 4 * 3);
+    return e;
+}
+
+const BlockFormat kAllFormats[] = {BlockFormat::DXT1, BlockFormat::DXT1Alpha, BlockFormat::DXT3,
+                                   BlockFormat::DXT5};
+
+TEST(DXTEncoder, ColoursAndAlphasOnTheGridRoundTripExactly) {
+    // Two colours that 5:6:5 holds exactly, alphas 0, 255 (and multiples of 17 for DXT3), in a
+    // 5 x 3 image so that the edge blocks are partial.
+    const uint8_t colours[2][3] = {{248, 0, 64}, {16, 252, 240}};
+    const uint8_t alphas[4] = {255, 0, 255, 0};
+    for (BlockFormat f : kAllFormats) {
+        SCOPED_TRACE(int(f));
+        const bool hasAlpha = f != BlockFormat::DXT1;
+        std::vector<uint8_t> image;
+        for (int i = 0; i < 15; ++i) {
+            const uint8_t* c = colours[(i * 7 / 3) % 2];
+            image.insert(image.end(), c, c + 3);
+            image.push_back(hasAlpha ? alphas[i % 4] : 255);
+        }
+        std::vector<uint8_t> expected = image;
+        if (f == BlockFormat::DXT1Alpha)
+            for (size_t i = 3; i < expected.size(); i += 4)
+                if (expected[i] == 0) expected[i - 3] = expected[i - 2] = expected[i - 1] = 0;
+        EXPECT_EQ(RoundTrip(image, 5, 3, f), expected);
+    }
+    std::vector<uint8_t> steps;
+    for (int i = 0; i < 16; ++i)
+        steps.insert(steps.end(), {248, 0, 64, uint8_t(17 * i)});
+    EXPECT_EQ(RoundTrip(steps, 4, 4, BlockFormat::DXT3), steps);
+}
+
+TEST(DXTEncoder, SmoothImagesStayClose) {
+    // Colours on one line through RGB (what a block can hold) and colours spread over a plane
+    // (what it can only approximate); alpha a ramp of its own.
+    constexpr uint32_t kW = 32, kH = 32;
+    struct Case {
+        const char* what;
+        bool planar;
+        double meanColour;
+        int maxColour;
+    };
+    const Case cases[] = {{"colours on a line", false, 2.5, 6},
+                          {"colours on a plane", true, 5, 20}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image;
+        for (uint32_t y = 0; y < kH; ++y) {
+            for (uint32_t x = 0; x < kW; ++x) {
+                const uint32_t s = x + y;
+                const uint8_t a = uint8_t(std::min<uint32_t>(255, x * 6 + y * 2));
+                if (c.planar)
+                    image.insert(image.end(),
+                                 {uint8_t(x * 8), uint8_t(y * 8), uint8_t(255 - x * 4 - y * 3), a});
+                else
+                    image.insert(image.end(),
+                                 {uint8_t(s * 4), uint8_t(255 - s * 4), uint8_t(s * 2), a});
+            }
+        }
+        for (BlockFormat f : kAllFormats) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", format " << int(f));
+            std::vector<uint8_t> source = image;
+            if (f == BlockFormat::DXT1 || f == BlockFormat::DXT1Alpha)
+                for (size_t i = 3; i < source.size(); i += 4)
+                    source[i] = 255;
+            const Errors e = Compare(source, RoundTrip(source, kW, kH, f));
+            EXPECT_LE(e.meanColour, c.meanColour);
+            EXPECT_LE(e.maxColour, c.maxColour);
+            EXPECT_LE(e.maxAlpha, f == BlockFormat::DXT3 ? 8 : f == BlockFormat::DXT5 ? 6 : 0);
+        }
+    }
+}
+
+TEST(DXTEncoder, OneBitAlphaOnlyWhereAsked) {
+    // Black and near-black pixels next to bright ones: an opaque DXT1 block must never use the
+    // transparent entry, a DXT1 block with alpha must use it exactly for alpha below 128.
+    std::vector<uint8_t> image;
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t v = i % 3 == 0 ? 0 : i % 3 == 1 ? 8 : 240;
+        image.insert(image.end(), {v, v, v, uint8_t(i % 2 ? 127 : 128)});
+    }
+    const std::vector<uint8_t> opaque = RoundTrip(image, 4, 4, BlockFormat::DXT1);
+    const std::vector<uint8_t> cut = RoundTrip(image, 4, 4, BlockFormat::DXT1Alpha);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(opaque[i * 4 + 3], 255) << i;
+        EXPECT_EQ(cut[i * 4 + 3], i % 2 ? 0 : 255) << i;
+    }
+}
+
+// ---- Command line ----------------------------------------------------------------------------
+
+struct Result {
+    int status = -1;
+    std::string output; // standard output and standard error
+};
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Result Krelpak(const std::vector<std::string>& args, bool withStderr = true) {
+    std::string command = Quote(KRELPAK_EXE);
+    for (const std::string& a : args)
+        command += " " + Quote(a);
+    command += withStderr ? " 2>&1" : " 2>/dev/null";
+    Result r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A 24-bit BMP (rows padded to 4 bytes) of the image's RGB pixels, rows bottom to top.
+std::vector<uint8_t> EncodeBMP(const krelpak::Image& image) {
+    const uint32_t row = (image.width * 3 + 3) & ~3u;
+    const uint32_t size = 54 + row * image.height;
+    std::vector<uint8_t> out(size, 0);
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out[at + i] = uint8_t(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, image.width, 4);
+    put(22, image.height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[54 + y * row + x * 3 + c] = image.pixels[(y * image.width + x) * 3 + 2 - c];
+    return out;
+}
+
+krelpak::Image Pattern(uint32_t w, uint32_t h, uint8_t bits) {
+    krelpak::Image image;
+    image.width = w;
+    image.height = h;
+    image.bitsPerPixel = bits;
+    image.pixels.resize(size_t(w) * h * bits / 8);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = uint8_t(i * 29 + 3);
+    return image;
+}
+
+class KrelpakProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(File("a.txt"), Bytes("some data\n"));
+        WriteBytes(File("rgb.bmp"), EncodeBMP(Pattern(5, 3, 24)));
+        WriteBytes(File("rgba.tga"), krelpak::EncodeTGA(Pattern(4, 4, 32)));
+        WriteBytes(File("broken.bmp"), Bytes("BM not really"));
+    }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(KrelpakProgram, HelpDescribesEveryCommand) {
+    const Result r = Krelpak({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : {"create", "list", "extract", "--data", "--texture", "--name",
+                             "--format", "--level", "dxt1a", "dxt5"})
+        EXPECT_NE(r.output.find(word), std::string::npos) << word;
+}
+
+TEST_F(KrelpakProgram, BadInputFailsClearlyAndLeavesThePackAlone) {
+    const std::string pack = File("out.pak");
+    WriteBytes(pack, Bytes("previous contents"));
+    const std::vector<std::string> before = Entries();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "no command"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"create", pack}, 2, "at least one"},
+        {{"create", pack, "-d", File("missing.txt")}, 1, "no such file"},
+        {{"create", pack, "-z", "10", "-d", File("a.txt")}, 2, "not 0 to 9"},
+        {{"create", pack, "-f", "dxt9", "-t", File("rgb.bmp")}, 2, "unknown texture format"},
+        {{"create", pack, "-n", "TwentyCharacterName!", "-d", File("a.txt")}, 2, "longer than 19"},
+        {{"create", pack, "-n", "trailing ", "-d", File("a.txt")}, 2, "never found"},
+        {{"create", pack, "-d", File("a.txt"), "-d", File("a.txt")}, 2, "used twice"},
+        {{"create", pack, "-t", File("a.txt")}, 1, ".bmp and .tga"},
+        {{"create", pack, "-d", File("a.txt"), "-t", File("broken.bmp")}, 1, "not a readable BMP"},
+        {{"create", pack, "-d", File("a.txt"), "-n", "x"}, 2, "not followed by an entry"},
+        {{"create", pack, File("a.txt")}, 2, "is not an entry"},
+        {{"create", pack, "--bogus"}, 2, "unknown option"},
+        {{"list", File("a.txt")}, 1, "not a pack file"},
+        {{"list"}, 2, "exactly one"},
+        {{"extract", pack}, 2, "PACK NAME"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const Result r = Krelpak(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(ReadBytes(pack), Bytes("previous contents"));
+        EXPECT_EQ(Entries(), before) << "a temporary file was left behind";
+    }
+}
+
+TEST_F(KrelpakProgram, ListAndExtractGiveBackWhatWasPacked) {
+    const std::string pack = File("good.pak");
+    const Result made = Krelpak({"create", pack,          "-z", "0",
+                                 "-d",     File("a.txt"), "-z", "9",
+                                 "-n",     "Sprite",      "-t", File("rgb.bmp"),
+                                 "-f",     "dxt5",        "-t", File("rgba.tga"),
+                                 "-n",     "dir/name",    "-d", File("a.txt")});
+    ASSERT_EQ(made.status, 0) << made.output;
+
+    const Result listed = Krelpak({"list", pack});
+    EXPECT_EQ(listed.status, 0);
+    for (const char* expected : {"a.txt", "data", "Sprite", "raw24 5x3", "rgba.tga", "dxt5 4x4"})
+        EXPECT_NE(listed.output.find(expected), std::string::npos) << expected << "\n"
+                                                                   << listed.output;
+
+    const Result stdoutData = Krelpak({"extract", pack, "a.txt", "-"}, false);
+    EXPECT_EQ(stdoutData.status, 0);
+    EXPECT_EQ(stdoutData.output, "some data\n");
+
+    // The raw texture comes back as a TGA with exactly the BMP's pixels.
+    ASSERT_EQ(Krelpak({"extract", pack, "Sprite", File("sprite.tga")}).status, 0);
+    const std::vector<uint8_t> tga = ReadBytes(File("sprite.tga"));
+    images::DecodedImage decoded;
+    ASSERT_TRUE(images::DecodeTGA(tga.data(), tga.size(), decoded));
+    const krelpak::Image original = Pattern(5, 3, 24);
+    EXPECT_EQ(decoded.bitsPerPixel, 24);
+    EXPECT_EQ(std::vector<uint8_t>(decoded.pixels.get(), decoded.pixels.get() + 45),
+              original.pixels);
+
+    // A name that is not a plain file name needs an explicit output.
+    const Result refused = Krelpak({"extract", pack, "dir/name"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(Krelpak({"extract", pack, "dir/name", File("named.txt")}).status, 0);
+    EXPECT_EQ(ReadBytes(File("named.txt")), Bytes("some data\n"));
+    EXPECT_EQ(Krelpak({"extract", pack, "nothing", File("x")}).status, 1);
+}
+
+// The library reads what the program writes.
+class KrelpakPacksInTheEngine : public KrelpakProgram {
+protected:
+    void SetUp() override {
+        KrelpakProgram::SetUp();
+        UseTestClock();
+        ASSERT_NE(krelInit(optNoLog, nullptr, 0, 0, 64, 64, "krelpak", 0), 0u);
+    }
+    void TearDown() override { krelDestroy(); }
+};
+
+std::vector<uint8_t> ReadLevel0(PTexture t) {
+    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
+    std::vector<uint8_t> out(size_t(t->Width) * t->Height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+TEST_F(KrelpakPacksInTheEngine, EveryFormatReadsBack) {
+    const std::string pack = File("engine.pak");
+    ASSERT_EQ(Krelpak({"create", pack,
+                       "-d",     File("a.txt"),
+                       "-n",     "bmp",
+                       "-t",     File("rgb.bmp"),
+                       "-n",     "tga",
+                       "-t",     File("rgba.tga"),
+                       "-f",     "rgba",
+                       "-n",     "bmp32",
+                       "-t",     File("rgb.bmp"),
+                       "-f",     "dxt1",
+                       "-n",     "dxt1",
+                       "-t",     File("rgba.tga"),
+                       "-f",     "dxt1a",
+                       "-n",     "dxt1a",
+                       "-t",     File("rgba.tga"),
+                       "-f",     "dxt3",
+                       "-n",     "dxt3",
+                       "-t",     File("rgba.tga"),
+                       "-f",     "dxt5",
+                       "-n",     "dxt5",
+                       "-t",     File("rgba.tga")})
+                  .status,
+              0);
+    PPackFile p = krelOpenPack(pack.c_str());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Count, 8u);
+
+    uint32_t size = 0;
+    void* data = krelReadChunk(p, "a.txt", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(data), size), "some data\n");
+    std::free(data);
+
+    const krelpak::Image rgb = Pattern(5, 3, 24), rgba = Pattern(4, 4, 32);
+    std::vector<uint8_t> rgbAsRgba;
+    for (size_t i = 0; i < rgb.pixels.size(); i += 3)
+        rgbAsRgba.insert(rgbAsRgba.end(),
+                         {rgb.pixels[i], rgb.pixels[i + 1], rgb.pixels[i + 2], 255});
+
+    PTexture bmp = krelReadTextureChunk(p, "bmp", tfNearest, tmModulate, 0);
+    PTexture bmp32 = krelReadTextureChunk(p, "bmp32", tfNearest, tmModulate, 0);
+    PTexture tga = krelReadTextureChunk(p, "tga", tfNearest, tmModulate, 1);
+    ASSERT_TRUE(bmp && bmp32 && tga);
+    EXPECT_EQ(bmp->BitsPerPixel, 24);
+    EXPECT_EQ(bmp32->BitsPerPixel, 32);
+    EXPECT_EQ(ReadLevel0(bmp), rgbAsRgba);
+    EXPECT_EQ(ReadLevel0(bmp32), rgbAsRgba);
+    EXPECT_EQ(ReadLevel0(tga), rgba.pixels);
+
+    for (const char* name : {"dxt1", "dxt1a", "dxt3", "dxt5"}) {
+        SCOPED_TRACE(name);
+        PTexture t = krelReadTextureChunk(p, name, tfNearest, tmModulate, 1);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Width, 4u);
+        EXPECT_EQ(t->Height, 4u);
+        GLint compressed = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+        EXPECT_EQ(compressed != 0, Frame().s3tc && Frame().textureCompression);
+    }
+    krelClosePack(p);
+}
+
+} // namespace
