@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -254,12 +256,12 @@ TEST(LogChild, StartsWritesAndStops) {
 namespace {
 
 // Copies this program to `dir`/child and runs LogChild there; returns its output.
-std::string RunChild(const fs::path& dir, int& status) {
+std::string RunChild(const fs::path& dir, int& status, const std::string& env = "") {
     fs::create_directories(dir);
     const fs::path child = dir / "child";
     fs::copy_file(krel::plat::ExecutablePath(), child, fs::copy_options::overwrite_existing);
     const std::string cmd =
-        "KREL_LOG_CHILD=1 '" + child.string() + "' --gtest_filter=LogChild.* 2>&1";
+        env + " KREL_LOG_CHILD=1 '" + child.string() + "' --gtest_filter=LogChild.* 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[512];
@@ -338,4 +340,20 @@ TEST(Embedded, UnknownParentGivesNoWindow) {
     EXPECT_EQ(krelInit2(optNoLog, nullptr, 0, 0, 100, 80, 0x7FFFFFF0u, 0), 0u);
     krelRender(); // nothing to draw into, nothing breaks
     krelDestroy();
+}
+
+TEST(WindowSystem, NoDisplayEndsTheProcessWithCode255AndOneLine) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("krel_no_display_" + std::to_string(getpid()));
+    int status = -1;
+    const std::string out = RunChild(dir, status, "DISPLAY=:4242 WAYLAND_DISPLAY=");
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << out;
+    EXPECT_EQ(out.find("child finished"), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = out.find("cannot start the window system"); at != std::string::npos;
+         at = out.find("cannot start the window system", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+    fs::remove_all(dir);
 }

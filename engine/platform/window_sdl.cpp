@@ -422,6 +422,7 @@ void CoverDisplay() {
 void StartWindowSystem() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    setenv("SDL_VIDEO_X11_WMCLASS", "KrelApp", 0); // the engine window's class name
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
