@@ -108,7 +108,7 @@ bool StartThread(void (*fn)(void*), void* arg);
 std::string ExecutablePath();
 // Major and minor number of the kernel release.
 void KernelVersion(int& major, int& minor);
-// A modal message with an OK button (replaceable by the test hooks).
+// A modal error message with an OK button (replaceable by the test hooks).
 void MessageBox(const char* text, const char* caption);
 // A tone of `frequency` Hz for `ms` milliseconds, or the terminal bell where there is no audio.
 void Beep(uint32_t frequency, uint32_t ms);

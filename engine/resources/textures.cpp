@@ -108,8 +108,11 @@ TightPixelStore::~TightPixelStore() {
 
 PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilter filter,
                       TTextureMode mode, uint32_t ilImage) {
+    // Room for the new entry first, so that appending cannot fail after the block exists. The
+    // table grows geometrically: creating many textures stays linear.
     try {
-        g_table.reserve(g_table.size() + 1);
+        if (g_table.size() == g_table.capacity())
+            g_table.reserve(std::max<size_t>(16, 2 * g_table.size()));
     } catch (...) {
         return nullptr;
     }
