@@ -6,6 +6,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
