@@ -86,6 +86,7 @@ KREL_API PTexture krelReadTextureChunk(PPackFile Pack, const char* Name, TTextur
     const FileContext file{Pack->Handle};
     HeapBytes payload;
     if (!LoadPayload(FileSource(file), *entry, payload)) {
+        // The chunk's stream cannot be read or does not inflate to its size: tell the user.
         plat::Beep(1500, 500);
         return nullptr;
     }
