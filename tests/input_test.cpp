@@ -91,9 +91,11 @@ const TInputs& In() {
     return *krelGetInputs();
 }
 
+// Takes the engine down and waits until the input thread has let go of its devices.
 struct Ended {
     ~Ended() {
         krelDestroy();
+        PumpUntil([] { return plat::test::OpenInputDeviceSets() == 0; });
         plat::test::DetachVirtualJoystick();
     }
 };

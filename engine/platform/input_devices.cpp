@@ -263,6 +263,14 @@ SDL_Joystick* OpenJoystick(const SDL_JoystickGUID* guid) {
     return found;
 }
 
+// SDL changes a joystick's attachment during the pump, under its joystick lock.
+bool Attached(SDL_Joystick* j) {
+    SDL_LockJoysticks();
+    const bool attached = j && SDL_JoystickGetAttached(j);
+    SDL_UnlockJoysticks();
+    return attached;
+}
+
 void CloseJoystick(InputDevices* set) {
     if (set->joystick) SDL_JoystickClose(set->joystick);
     set->joystick = nullptr;
@@ -411,7 +419,7 @@ bool AcquireInputDevice(InputDevices* set, InputDevice device) {
     }
     case InputDevice::Joystick:
         if (!set->joystickCreated) return false;
-        if (!set->joystick || !SDL_JoystickGetAttached(set->joystick)) {
+        if (!Attached(set->joystick)) {
             // The device went away; it is taken again once the same device is attached.
             if (set->joystick) SDL_JoystickClose(set->joystick);
             set->joystick = OpenJoystick(&set->joystickGuid);
@@ -490,7 +498,7 @@ DeviceRead ReadMouseEvent(InputDevices* set, MouseEvent& event) {
 
 bool PollJoystick(InputDevices* set) {
     if (!set || !set->joystick || !set->joystickAcquired) return false;
-    if (SDL_JoystickGetAttached(set->joystick)) return true;
+    if (Attached(set->joystick)) return true;
     set->joystickAcquired = false; // lost: the next acquisition looks for it again
     return false;
 }
