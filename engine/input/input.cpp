@@ -91,6 +91,8 @@ bool SetUpDevices(Devices& d) {
     return true;
 }
 
+// Writes the scan-code layout into Keys. It stands there until the render thread puts the
+// virtual-key layout back right before the next inputs call, so that call sees virtual keys.
 void ReadKeyboard(Devices& d) {
     uint8_t keys[256];
     plat::DeviceRead r = plat::ReadKeyboard(d.set, keys);
