@@ -86,8 +86,10 @@ void ServePending() {
     for (TimerSlot& s : g_slots) {
         if (!s.pending.load()) continue;
         void* cb = s.callback.load();
-        if (cb != nullptr && cb == Frame().callbacks[2]) input::RefreshKeyStates();
+        const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
+        if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
         if (cb) reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
+        if (inputs) input::EndInputsCall();
         s.lastCall = EngineTime();
         s.pending = false;
     }

@@ -19,6 +19,12 @@ namespace {
 
 TInputs g_inputs{};
 
+// Who writes Keys: the input thread for one copy of the scan-code states, or the render thread
+// for the refresh and the whole inputs call. The input thread skips its copy while the render
+// thread holds Keys; the render thread waits at most for one 256-byte copy.
+enum : int { kKeysFree, kKeysPolling, kKeysServing };
+std::atomic<int> g_keysOwner{kKeysFree};
+
 // Mouse events read per poll at most; the buffer holds 16, and this bounds a poll even if
 // events keep arriving while it reads.
 constexpr int kMaxMouseReads = 64;
@@ -100,7 +106,11 @@ void ReadKeyboard(Devices& d) {
         plat::AcquireInputDevice(d.set, plat::InputDevice::Keyboard);
         r = plat::ReadKeyboard(d.set, keys);
     }
-    if (r == plat::DeviceRead::Ok) PutAll(g_inputs.Keys, keys);
+    if (r != plat::DeviceRead::Ok) return;
+    int expected = kKeysFree;
+    if (!g_keysOwner.compare_exchange_strong(expected, kKeysPolling)) return;
+    PutAll(g_inputs.Keys, keys);
+    g_keysOwner.store(kKeysFree);
 }
 
 // Drains the mouse's buffered events. A movement field takes the value of the last event of
@@ -176,6 +186,16 @@ void RefreshKeyStates() {
     uint8_t keys[256];
     plat::GetKeyboardState(keys);
     PutAll(g_inputs.Keys, keys);
+}
+
+void BeginInputsCall() {
+    for (int expected = kKeysFree; !g_keysOwner.compare_exchange_weak(expected, kKeysServing);)
+        expected = kKeysFree;
+    RefreshKeyStates();
+}
+
+void EndInputsCall() {
+    g_keysOwner.store(kKeysFree);
 }
 
 void MouseUpdate(int32_t wparam, int32_t lparam) {

@@ -9,8 +9,13 @@
 namespace krel::input {
 
 TInputs& Record();
-// Refreshes Keys from the window system's key states (before each TInputs_proc call).
+// Refreshes Keys from the window system's key states.
 void RefreshKeyStates();
+// Bracket the inputs callback on the render thread: BeginInputsCall refreshes Keys with the
+// virtual-key states and keeps the input thread from writing Keys until EndInputsCall, so the
+// callback never sees the layout change under it.
+void BeginInputsCall();
+void EndInputsCall();
 // Mouse fields of the record from a mouse message.
 void MouseUpdate(int32_t wparam, int32_t lparam);
 // Clears JoystickPresent (start-up).
