@@ -234,3 +234,52 @@ bool QueryWindow(uint32_t window, WindowGeometry& out) {
 }
 
 } // namespace krel::testing
+
+namespace krel::testing {
+
+std::vector<uint8_t> ReadTextureLevel(PTexture texture, int level, int& width, int& height) {
+    glBindTexture(GL_TEXTURE_2D, texture->GLTexture);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+    width = w;
+    height = h;
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!out.empty()) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+int TextureLevelParameter(PTexture texture, unsigned name, int level) {
+    GLint v = 0;
+    glBindTexture(GL_TEXTURE_2D, texture->GLTexture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GLenum(name), &v);
+    return v;
+}
+
+uint32_t DrawTexturedCentre(PTexture texture, int size) {
+    glViewport(0, 0, size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    krelApplyTexture(texture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    krelUnApplyTexture();
+    glFinish();
+    return ReadBackBuffer().At(size / 2, size / 2);
+}
+
+} // namespace krel::testing

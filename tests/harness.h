@@ -81,3 +81,16 @@ struct WindowGeometry {
 bool QueryWindow(uint32_t window, WindowGeometry& out);
 
 } // namespace krel::testing
+
+namespace krel::testing {
+
+// Level `level` of a texture read back as RGBA bytes, first stored row first; its size goes to
+// width and height.
+std::vector<uint8_t> ReadTextureLevel(PTexture texture, int level, int& width, int& height);
+// A level parameter of a texture (glGetTexLevelParameteriv).
+int TextureLevelParameter(PTexture texture, unsigned name, int level = 0);
+// Draws a white quad over a size x size viewport with the texture applied (plain GL, identity
+// matrices) and returns the colour (0xRRGGBB) at its centre.
+uint32_t DrawTexturedCentre(PTexture texture, int size);
+
+} // namespace krel::testing

@@ -314,43 +314,6 @@ Bytes SolidBmp(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
     return bmp.Build();
 }
 
-// Level `level` of a texture as RGBA bytes, first stored row first.
-Bytes ReadLevel(PTexture t, GLint level, GLint& w, GLint& h) {
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
-    Bytes out(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (!out.empty()) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
-}
-
-// Draws a white quad over the window with the texture applied; the colour at the centre.
-uint32_t DrawCentre(PTexture t) {
-    glViewport(0, 0, kWindow, kWindow);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    krelApplyTexture(t);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    krelUnApplyTexture();
-    glFinish();
-    return ReadBackBuffer().At(kWindow / 2, kWindow / 2);
-}
-
 TEST_F(ImageFiles, ScalesToPowerOfTwoSizesWithoutMipmaps) {
     const struct {
         int32_t w, h;
@@ -370,7 +333,7 @@ TEST_F(ImageFiles, ScalesToPowerOfTwoSizesWithoutMipmaps) {
         EXPECT_EQ(t->BitsPerPixel, 24);
         EXPECT_NE(t->Pixels, nullptr);
         GLint w = 0, h = 0;
-        const Bytes level0 = ReadLevel(t, 0, w, h);
+        const Bytes level0 = ReadTextureLevel(t, 0, w, h);
         if (!c.mipmaps) {
             EXPECT_EQ(w, GLint(c.recordW));
             EXPECT_EQ(h, GLint(c.recordH));
@@ -414,7 +377,7 @@ TEST_F(ImageFiles, UploadsReaderPixelsAndHonoursFreePixels) {
                         static_cast<uint8_t*>(kept->Pixels) + c.rgb.size()),
                   c.rgb);
         GLint w = 0, h = 0;
-        const Bytes level0 = ReadLevel(kept, 0, w, h);
+        const Bytes level0 = ReadTextureLevel(kept, 0, w, h);
         const unsigned n = c.bits / 8;
         for (size_t px = 0; px < 4; ++px)
             for (unsigned ch = 0; ch < n; ++ch)
@@ -423,7 +386,7 @@ TEST_F(ImageFiles, UploadsReaderPixelsAndHonoursFreePixels) {
         PTexture freed = krelAddTexture(path.c_str(), tfNearest, tmReplace, tcqNone, 0, 1, 0);
         ASSERT_NE(freed, nullptr);
         EXPECT_EQ(freed->Pixels, nullptr);
-        EXPECT_EQ(ReadLevel(freed, 0, w, h), level0);
+        EXPECT_EQ(ReadTextureLevel(freed, 0, w, h), level0);
         krelDeleteTexture(kept); // frees the engine's pixel copy with the record
     }
 }
@@ -468,10 +431,11 @@ TEST_F(ImageFiles, MipmapsCompleteMipmappedFilters) {
     ASSERT_NE(withLevels, nullptr);
     ASSERT_NE(without, nullptr);
     GLint w = 0, h = 0;
-    ReadLevel(withLevels, 2, w, h);
+    ReadTextureLevel(withLevels, 2, w, h);
     EXPECT_EQ(w, 1);
-    EXPECT_EQ(DrawCentre(withLevels), 0xFF0000u);
-    EXPECT_EQ(DrawCentre(without), 0xFFFFFFu) << "one level only: drawn untextured";
+    EXPECT_EQ(DrawTexturedCentre(withLevels, kWindow), 0xFF0000u);
+    EXPECT_EQ(DrawTexturedCentre(without, kWindow), 0xFFFFFFu)
+        << "one level only: drawn untextured";
 }
 
 TEST_F(ImageFiles, DriverCompressesOnUploadWhenAsked) {
@@ -488,7 +452,7 @@ TEST_F(ImageFiles, DriverCompressesOnUploadWhenAsked) {
         EXPECT_EQ(compressed, GL_TRUE);
         EXPECT_EQ(format, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
         GLint w = 0, h = 0;
-        EXPECT_EQ(ReadLevel(t, 0, w, h)[2], 255);
+        EXPECT_EQ(ReadTextureLevel(t, 0, w, h)[2], 255);
     }
 }
 
@@ -531,7 +495,7 @@ TEST_F(DevILFiles, LoadsAPngBottomRowFirstAndKeepsItsData) {
     const auto* pixels = static_cast<const uint8_t*>(t->Pixels);
     EXPECT_EQ(Bytes(pixels, pixels + 16), expected) << "Pixels is the DevIL image's data";
     GLint w = 0, h = 0;
-    EXPECT_EQ(ReadLevel(t, 0, w, h), expected);
+    EXPECT_EQ(ReadTextureLevel(t, 0, w, h), expected);
     EXPECT_FALSE(textures::PixelsOwnedByEngine(t));
     krelDeleteTexture(t); // deleting the DevIL image releases the data
     EXPECT_TRUE(textures::Table().empty());
@@ -540,7 +504,7 @@ TEST_F(DevILFiles, LoadsAPngBottomRowFirstAndKeepsItsData) {
     ASSERT_NE(freed, nullptr);
     EXPECT_EQ(freed->Pixels, nullptr);
     EXPECT_EQ(freed->ILImage, 0u);
-    EXPECT_EQ(ReadLevel(freed, 0, w, h), expected);
+    EXPECT_EQ(ReadTextureLevel(freed, 0, w, h), expected);
 }
 
 TEST_F(DevILFiles, ReadsACapitalisedExtensionAndScalesIntoAnEngineBuffer) {

@@ -46,14 +46,8 @@ protected:
 };
 
 std::vector<uint8_t> ReadLevel0(PTexture t, GLint& w, GLint& h, GLint& internal) {
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
-    std::vector<uint8_t> out(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
+    internal = TextureLevelParameter(t, GL_TEXTURE_INTERNAL_FORMAT);
+    return ReadTextureLevel(t, 0, w, h);
 }
 
 // One colour block: c0 = red 248, c1 = blue 248, pixel k takes colour k mod 4.

@@ -66,6 +66,12 @@ std::vector<uint8_t> Header(const std::string& signature, uint32_t count) {
     return out;
 }
 
+// Level 0 of a texture as RGBA bytes.
+std::vector<uint8_t> ReadLevel0(PTexture t) {
+    int w = 0, h = 0;
+    return ReadTextureLevel(t, 0, w, h);
+}
+
 TEST_F(PackFiles, OpenRefusesWhatIsNotAPack) {
     std::vector<uint8_t> oneEntryOfTwo = Header("KestrelPakage_v1", 2);
     oneEntryOfTwo.resize(20 + 32);
@@ -270,25 +276,6 @@ protected:
     }
 };
 
-// Level 0 of a texture as RGBA bytes.
-std::vector<uint8_t> ReadLevel0(PTexture t) {
-    GLint w = 0, h = 0;
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    std::vector<uint8_t> out(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
-}
-
-GLint Level0Parameter(PTexture t, GLenum name) {
-    GLint v = 0;
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &v);
-    return v;
-}
-
 krelpak::Image Pattern(uint32_t w, uint32_t h, uint8_t bits) {
     krelpak::Image image;
     image.width = w;
@@ -333,7 +320,7 @@ TEST_F(PackTextures, RawChunksUploadAsStoredAndOutliveThePack) {
     EXPECT_EQ(t24->Mode, tmReplace);
     EXPECT_EQ(t24->Pixels, nullptr);
     EXPECT_EQ(t32->BitsPerPixel, 32);
-    EXPECT_EQ(Level0Parameter(t24, GL_TEXTURE_INTERNAL_FORMAT), 3) << "three components";
+    EXPECT_EQ(TextureLevelParameter(t24, GL_TEXTURE_INTERNAL_FORMAT), 3) << "three components";
 
     std::vector<uint8_t> expected24;
     for (size_t i = 0; i < rgb.pixels.size(); i += 3) {
@@ -366,8 +353,8 @@ TEST_F(PackTextures, S3TCChunksGoToTheDriverUnchanged) {
         ASSERT_NE(pack, nullptr);
         PTexture t = krelReadTextureChunk(pack, "t", tfLinear, tmModulate, 1);
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_INTERNAL_FORMAT), GLint(c.internal));
-        EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), GLint(blocks.size()));
+        EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_INTERNAL_FORMAT), GLint(c.internal));
+        EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), GLint(blocks.size()));
         std::vector<uint8_t> stored(blocks.size());
         reinterpret_cast<PFNGLGETCOMPRESSEDTEXIMAGEARBPROC>(
             CompressionEntries().getCompressedTexImage)(GL_TEXTURE_2D, 0, stored.data());

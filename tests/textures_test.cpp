@@ -34,50 +34,6 @@ PTexture AddRed(TTextureFilter filter = tfNearest, TTextureMode mode = tmModulat
     return krelAddDirectTexture(red, 16, 2, 2, 32, filter, mode, tcqNone, alpha);
 }
 
-// Level 0 of a texture as RGBA bytes, first stored row first.
-std::vector<uint8_t> ReadLevel0(PTexture t, GLint& w, GLint& h) {
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    std::vector<uint8_t> out(size_t(w) * h * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
-}
-
-GLint Level0Parameter(PTexture t, GLenum name) {
-    GLint v = 0;
-    glBindTexture(GL_TEXTURE_2D, t->GLTexture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &v);
-    return v;
-}
-
-// Draws a white quad over the whole window with the texture applied; the colour at the centre.
-uint32_t DrawCentre(PTexture t) {
-    glViewport(0, 0, kSize, kSize);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    krelApplyTexture(t);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    krelUnApplyTexture();
-    glFinish();
-    return ReadBackBuffer().At(kSize / 2, kSize / 2);
-}
-
 TEST_F(Textures, DeletionMovesTheLastEntryIntoTheFreedSlot) {
     std::vector<PTexture> t;
     for (int i = 0; i < 5; ++i)
@@ -135,11 +91,11 @@ TEST_F(Textures, DirectUploadKeepsTheCallersRowsAndFormat) {
         EXPECT_EQ(t->Mode, tmBlend);
         EXPECT_EQ(t->ILImage, 0u);
         EXPECT_NE(t->GLTexture, 0u);
-        EXPECT_GT(Level0Parameter(t, GL_TEXTURE_RED_SIZE), 0);
-        EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_ALPHA_SIZE), c.alphaBits);
+        EXPECT_GT(TextureLevelParameter(t, GL_TEXTURE_RED_SIZE), 0);
+        EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_ALPHA_SIZE), c.alphaBits);
 
         GLint w = 0, h = 0;
-        const std::vector<uint8_t> got = ReadLevel0(t, w, h);
+        const std::vector<uint8_t> got = ReadTextureLevel(t, 0, w, h);
         ASSERT_EQ(w, GLint(c.w));
         ASSERT_EQ(h, GLint(c.h));
         const unsigned n = c.bpp / 8;
@@ -229,7 +185,8 @@ TEST_F(Textures, MipmappedFilterWithoutLevelsDrawsUntextured) {
                  {tfMMLinear, 0xFFFFFF},
                  {tfMMNearest, 0xFFFFFF}};
     for (const auto& c : cases)
-        EXPECT_EQ(DrawCentre(AddRed(c.filter)), c.colour) << "filter " << int(c.filter);
+        EXPECT_EQ(DrawTexturedCentre(AddRed(c.filter), kSize), c.colour)
+            << "filter " << int(c.filter);
 }
 
 // One DXT1 block: c0 = pure red, c1 = pure blue, every index 0 (red) except pixel 15 (blue).
@@ -240,11 +197,12 @@ TEST_F(Textures, CompressedDataGoesToTheDriverWithItsByteCount) {
     PTexture t =
         krelAddDirectTexture(kDxt1Block, 8, 4, 4, 24, tfNearest, tmModulate, tcqRGB_DXT1, 0);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_COMPRESSED), GL_TRUE);
-    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_INTERNAL_FORMAT), GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
-    EXPECT_EQ(Level0Parameter(t, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 8);
+    EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_COMPRESSED), GL_TRUE);
+    EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_INTERNAL_FORMAT),
+              GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    EXPECT_EQ(TextureLevelParameter(t, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 8);
     GLint w = 0, h = 0;
-    const std::vector<uint8_t> got = ReadLevel0(t, w, h);
+    const std::vector<uint8_t> got = ReadTextureLevel(t, 0, w, h);
     EXPECT_EQ(got[0], 255); // pixel 0: red
     EXPECT_EQ(got[2], 0);
     EXPECT_EQ(got[15 * 4 + 0], 0); // pixel 15: blue
