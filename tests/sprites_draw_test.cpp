@@ -88,6 +88,19 @@ TEST_F(Drawing, OutPortsDrawTheirLayerRange) {
     ExpectColours(RenderAndCapture(), {{1.5f, 0.5f, kBlack}, {2.5f, 0.5f, kBlack}}, "empty");
 }
 
+namespace {
+void MoveRangeUp(uint32_t, PUserObject) {
+    krelSetZLevels(5, 3);
+}
+} // namespace
+
+TEST_F(Drawing, ARangeChangedDuringAFrameActsFromTheNextFrame) {
+    krelAddUserObject(0, MoveRangeUp);
+    Solid(1.25f, 0.25f, 0.5f, 0.5f, kGreen, 6);
+    ExpectColours(RenderAndCapture(), {{1.5f, 0.5f, kBlack}}, "same_frame");
+    ExpectColours(RenderAndCapture(), {{1.5f, 0.5f, kGreen}}, "next_frame");
+}
+
 TEST_F(Drawing, ANewOutPortDrawsLayerZeroOnly) {
     Solid(0, 0, 4, 3, kRed, 0);
     Solid(0.5f, 1, 3, 1, kGreen, 1);

@@ -181,11 +181,14 @@ KREL_API void krelRender(void) {
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
     // (short effects before the sprites)
-    // Layers p.FirstLayer .. p.LastLayer, in increasing order.
-    for (int layer = p.FirstLayer; layer <= p.LastLayer; ++layer)
+    // The out port's layer range as it stood when the frame began, in increasing order.
+    const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
+    for (int layer = firstLayer; layer <= lastLayer; ++layer)
         sprites::DrawLayer(layer);
     // (the cursor, when enabled and visible)
     // (short effects after the sprites)
+    // A callback that tore the engine down during the frame ends it here.
+    if (!g_frame.running) return;
 
     if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1]))
         render(g_frame.currentOutPort);
