@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,17 +131,25 @@ TEST_F(Lifecycle, EngineStartsAgainAfterTeardown) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "KestrelLib v0.8.1"), 1);
 }
 
+std::atomic<int> g_timerCalls{0};
+
 TEST_F(Lifecycle, TeardownStopsTimers) {
     StartEngine(0);
     ASSERT_EQ(krelAddTimer(
-                  1, [](uint32_t) {}, 5),
+                  0, [](uint32_t) { ++g_timerCalls; }, 2),
               0);
+    for (int i = 0; i < 500 && g_timerCalls == 0; ++i)
+        krel::plat::Sleep(2);
+    ASSERT_GT(g_timerCalls, 0);
     krelDestroy();
-    // All four slots are free again once the old threads noticed.
+    // The old thread goes quiet, and all four slots are free again.
+    const int after = g_timerCalls;
+    krel::plat::Sleep(50);
+    EXPECT_EQ(g_timerCalls, after);
     std::vector<int32_t> slots;
     for (int i = 0; i < 4; ++i)
         slots.push_back(krelAddTimer(
-            0, [](uint32_t) {}, 1000));
+            0, [](uint32_t) {}, 100000));
     EXPECT_EQ(slots, (std::vector<int32_t>{0, 1, 2, 3}));
     for (int i = 0; i < 4; ++i)
         krelDeleteTimer(i);
@@ -179,6 +188,7 @@ TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
         {optChangeDisplayMode, 1280, 1024, nullptr},
         {optFullScreen, 1280, 1024, nullptr},
         {optFullScreen | optChangeDisplayMode, 1001, 701, "FULL_SCREEN   error"},
+        {optFullScreen | optChangeDisplayMode, 1280, 1024, "FULL_SCREEN      ok"},
     };
     for (const Case& c : cases) {
         krelInit(c.options, nullptr, 0, 0, c.width, c.height, "fs", 0);
@@ -328,6 +338,15 @@ TEST(Embedded, ChildOfARealParentWindowDrawsAtOnce) {
     Image img = RenderAndCapture();
     EXPECT_EQ(img.width, 100);
     EXPECT_TRUE(PixelIs(img, 50, 40, 0x00FF00, 1, "embedded"));
+    // The host's own loop cannot see the engine window's events; its frames dispatch them.
+    krel::plat::test::InjectMessage(WM_MOUSEMOVE, MK_LBUTTON, 30 | (40 << 16));
+    krel::plat::test::InjectMessage(WM_SIZE, SIZE_RESTORED, 50 | (40 << 16));
+    AdvanceTicks(20);
+    krelRender();
+    EXPECT_EQ(krelGetInputs()->MouseX, 30);
+    EXPECT_EQ(krelGetInputs()->MouseY, 40);
+    EXPECT_EQ(krelGetInputs()->MouseLeft, 1);
+    EXPECT_EQ(krelGetMainOutPort()->Width, 50);
     krelDestroy();
     const int framesAfter = g_frames;
     krelRender();

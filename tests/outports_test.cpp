@@ -215,6 +215,14 @@ TEST_F(OutPorts, ResizeRescalesEnabledOutPortsAndKeepsWorldWindows) {
     EXPECT_EQ(vp[2], 400);
     EXPECT_EQ(vp[3], 300);
 
+    // A width of 0 keeps the rectangles, and the next real size scales from the last one.
+    Deliver(WM_SIZE, SIZE_RESTORED, 0 | (300 << 16));
+    EXPECT_EQ(main->Width, 400);
+    Deliver(WM_SIZE, SIZE_RESTORED, 800 | (600 << 16));
+    EXPECT_EQ(main->Width, 800);
+    EXPECT_EQ(inset->Width, 200);
+    Deliver(WM_SIZE, SIZE_RESTORED, 400 | (300 << 16));
+
     // Height 0 changes nothing; minimising deactivates; restoring activates again.
     Deliver(WM_SIZE, SIZE_MINIMIZED, 0);
     EXPECT_TRUE(krel::Frame().appActive);

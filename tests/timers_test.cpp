@@ -117,9 +117,9 @@ TEST_F(Timers, AsynchronousCallbacksRunOnTheirThreadWithEngineTime) {
     // While paused the timer keeps being called, with elapsed time 0.
     krelPause();
     FrameAfter(50);
-    const int before = g_a.count;
-    ASSERT_TRUE(WaitFor([&] { return g_a.count >= before + 2; }));
-    EXPECT_EQ(g_a.lastElapsed, 0u);
+    g_a.count = 0;
+    ASSERT_TRUE(WaitFor([&] { return g_a.count >= 1; }));
+    EXPECT_EQ(g_a.firstElapsed, 0u);
     krelPause();
 
     // After a frame that advanced the clock, the next call reports that advance.

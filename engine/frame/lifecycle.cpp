@@ -153,6 +153,14 @@ KREL_API void krelStart(void) {
 
 KREL_API void krelRender(void) {
     if (!g_frame.running) return;
+    // An embedded host runs a message loop of its own, which cannot see the engine window's
+    // events: the frame dispatches them.
+    if (!g_inLoop) {
+        plat::Message m;
+        while (plat::PollMessage(m))
+            plat::DispatchMessage(m);
+        if (!g_frame.running) return;
+    }
     TOutPort& p = outports::Current();
     const uint32_t now = plat::TickCount();
     if (uint32_t(now - p.FrameTime) < p.FrameInterval) return;
@@ -178,6 +186,7 @@ KREL_API void krelRender(void) {
     }
 
     if (g_frame.timerPending) timers::ServePending();
+    if (!g_frame.running) return; // a callback tore the engine down
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
     // (short effects before the sprites)

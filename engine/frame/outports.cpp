@@ -56,8 +56,9 @@ void Reset(int clientWidth, int clientHeight) {
 }
 
 void Rescale(int newWidth, int newHeight) {
-    // A stored size of 0 cannot be scaled from: the ports keep their rectangles and only the
-    // new size is stored.
+    // A size of 0 can be scaled neither from nor to: the ports keep their rectangles, and a
+    // new size of 0 is not stored either.
+    if (newWidth <= 0 || newHeight <= 0) return;
     if (g_clientWidth > 0 && g_clientHeight > 0) {
         const double sx = double(newWidth) / g_clientWidth;
         const double sy = double(newHeight) / g_clientHeight;
@@ -116,8 +117,10 @@ KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t He
 
 KREL_API void krelDeleteOutPort(POutPort OutPort) {
     // Only entries of the table are accepted; anything else is ignored.
-    const TOutPort* first = outports::g_ports.data();
-    if (OutPort < first || OutPort >= first + outports::g_ports.size()) return;
+    bool entry = false;
+    for (const TOutPort& p : outports::g_ports)
+        entry = entry || OutPort == &p;
+    if (!entry) return;
     if (!OutPort->Enabled || outports::g_count == 0) return;
     OutPort->Enabled = 0;
     --outports::g_count;

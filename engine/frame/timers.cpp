@@ -9,21 +9,26 @@
 
 #include <array>
 #include <atomic>
+#include <new>
 
 namespace krel::timers {
 namespace {
 
+// A slot's generation and Active flag live in one word, so that taking, deleting and freeing
+// a slot are single atomic steps: generation << 1 | active.
 struct TimerSlot {
+    std::atomic<uint64_t> state{0};
     std::atomic<void*> callback{nullptr};
-    std::atomic<bool> synchronous{false};
-    std::atomic<bool> active{false};
     std::atomic<bool> pending{false};
-    std::atomic<uint32_t> interval{0};
     std::atomic<uint32_t> lastCall{0}; // EngineTime at the end of the previous call
-    std::atomic<uint32_t> generation{0};
 };
 
 std::array<TimerSlot, 4> g_slots;
+
+constexpr uint64_t kActive = 1;
+uint64_t ActiveState(uint32_t generation) {
+    return (uint64_t(generation) << 1) | kActive;
+}
 
 struct ThreadStart {
     SlotTicket ticket;
@@ -32,15 +37,14 @@ struct ThreadStart {
 
 void TimerThread(SlotTicket t) {
     TimerSlot& s = g_slots[size_t(t.slot)];
-    if (Callback(t) != nullptr) {
+    if (t.callback != nullptr) {
         while (StillActive(t)) {
-            plat::Sleep(Interval(t));
+            plat::Sleep(t.interval);
             if (!StillActive(t)) break;
-            if (s.synchronous) {
+            if (t.synchronous) {
                 MarkPending(t);
             } else {
-                auto proc = reinterpret_cast<TTimer_proc>(Callback(t));
-                proc(EngineTime() - s.lastCall.load());
+                reinterpret_cast<TTimer_proc>(t.callback)(EngineTime() - s.lastCall.load());
                 s.lastCall = EngineTime();
             }
         }
@@ -60,14 +64,13 @@ void ThreadEntry(void* arg) {
 } // namespace
 
 bool StillActive(const SlotTicket& t) {
-    const TimerSlot& s = g_slots[size_t(t.slot)];
-    return s.active.load() && s.generation.load() == t.generation;
+    return g_slots[size_t(t.slot)].state.load() == ActiveState(t.generation);
 }
 uint32_t Interval(const SlotTicket& t) {
-    return g_slots[size_t(t.slot)].interval.load();
+    return t.interval;
 }
 void* Callback(const SlotTicket& t) {
-    return g_slots[size_t(t.slot)].callback.load();
+    return t.callback;
 }
 
 void MarkPending(const SlotTicket& t) {
@@ -76,10 +79,9 @@ void MarkPending(const SlotTicket& t) {
 }
 
 void Release(const SlotTicket& t) {
-    TimerSlot& s = g_slots[size_t(t.slot)];
     // Only the thread of the slot's current timer may free it.
-    uint32_t gen = t.generation;
-    if (s.generation.load() == gen) s.active = false;
+    uint64_t expected = ActiveState(t.generation);
+    g_slots[size_t(t.slot)].state.compare_exchange_strong(expected, expected & ~kActive);
 }
 
 void ServePending() {
@@ -97,8 +99,10 @@ void ServePending() {
 }
 
 void StopAll() {
-    for (TimerSlot& s : g_slots)
-        s.active = false;
+    for (TimerSlot& s : g_slots) {
+        s.state.fetch_and(~kActive);
+        s.pending = false; // nothing of a stopped timer is served later
+    }
 }
 
 } // namespace krel::timers
@@ -110,19 +114,19 @@ extern "C" {
 KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t Interval) {
     for (size_t i = 0; i < timers::g_slots.size(); ++i) {
         timers::TimerSlot& s = timers::g_slots[i];
-        if (s.active.load()) continue;
-        s.interval = Interval;
-        s.callback = reinterpret_cast<void*>(Proc);
-        s.synchronous = Synchronous != 0;
-        uint32_t gen = s.generation.load() + 1;
-        s.generation = gen;
-        s.active = true;
-        const bool inputThread = reinterpret_cast<void*>(Proc) == Frame().callbacks[2];
-        auto* start = new timers::ThreadStart{timers::SlotTicket{int(i), gen}, inputThread};
-        if (!plat::StartThread(timers::ThreadEntry, start)) {
+        uint64_t state = s.state.load();
+        if (state & timers::kActive) continue;
+        const uint32_t generation = uint32_t(state >> 1) + 1;
+        // Taken by another thread in the meantime: look further.
+        if (!s.state.compare_exchange_strong(state, timers::ActiveState(generation))) continue;
+        void* proc = reinterpret_cast<void*>(Proc);
+        s.callback = proc;
+        const timers::SlotTicket ticket{int(i), generation, proc, Interval, Synchronous != 0};
+        auto* start = new (std::nothrow) timers::ThreadStart{ticket, proc == Frame().callbacks[2]};
+        if (!start || !plat::StartThread(timers::ThreadEntry, start)) {
             // No thread could be started: the slot is not in use.
             delete start;
-            s.active = false;
+            timers::Release(ticket);
             return -1;
         }
         return int32_t(i);
@@ -132,7 +136,7 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t In
 
 KREL_API void krelDeleteTimer(int32_t Index) {
     if (Index < 0 || Index > 3) return;
-    timers::g_slots[size_t(Index)].active = false;
+    timers::g_slots[size_t(Index)].state.fetch_and(~timers::kActive);
 }
 
 } // extern "C"

@@ -10,11 +10,15 @@ void ServePending();
 // Marks every slot inactive; their threads end after their current sleep.
 void StopAll();
 
-// A slot as seen by the thread that serves it. A slot that is deleted and taken again gets a
-// new generation, so the old thread ends on waking instead of serving the new timer.
+// A timer as seen by the thread that serves it: its slot, the slot's generation when it was
+// started, and its settings. A slot that is deleted and taken again gets a new generation, so
+// the old thread ends on waking instead of serving the new timer.
 struct SlotTicket {
     int slot;
     uint32_t generation;
+    void* callback;
+    uint32_t interval;
+    bool synchronous;
 };
 // True while the ticket's timer is still the slot's active timer.
 bool StillActive(const SlotTicket& t);

@@ -23,7 +23,9 @@ bool TestDisplayMode(int width, int height);
 void SetDisplayMode(int width, int height);
 
 // Creates the engine's top-level window, not yet shown: a borderless pop-up covering the
-// display, or an overlapped window with caption and frame at (x, y) with outer size w x h.
+// display (switched to the mode of SetDisplayMode, if that was asked for just before), or an
+// overlapped window with caption and frame at (x, y) whose client area is w x h (a window
+// manager adds its frame around it).
 // Double clicks are reported. Returns the X11 window id, 0 on failure.
 uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool popup);
 // Creates the engine window as a child of the X11 window `parent`, at (x, y) of the parent's
@@ -78,6 +80,9 @@ void SetWindowProc(WindowProc proc);
 bool PeekMessage();
 // Takes the next message, waiting for one. False when it is the quit message.
 bool GetMessage(Message& out);
+// Takes the next waiting message without blocking; false when there is none. The quit message
+// stays for GetMessage.
+bool PollMessage(Message& out);
 // Blocks until a message arrives.
 void WaitMessage();
 // Queues a message for the engine window; callable from any thread.

@@ -26,8 +26,9 @@ SDL_Window* g_window = nullptr;
 SDL_GLContext g_context = nullptr;
 uint32_t g_windowId = 0; // X11 id of g_window
 bool g_popup = false;
-bool g_ownsDisplayMode = false;
+bool g_modeRequested = false; // SetDisplayMode for the next pop-up window
 int g_modeWidth = 0, g_modeHeight = 0;
+bool g_fullscreenMode = false;     // the window holds a display mode of its own
 SDL_Rect g_normalRect{0, 0, 0, 0}; // overlapped-window rectangle kept while a pop-up
 WindowProc g_proc = nullptr;
 bool g_failNextContext = false;
@@ -446,13 +447,16 @@ bool TestDisplayMode(int width, int height) {
 }
 
 void SetDisplayMode(int width, int height) {
-    g_ownsDisplayMode = true;
+    g_modeRequested = true;
     g_modeWidth = width;
     g_modeHeight = height;
 }
 
 uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool popup) {
     DiscardWindow();
+    // A display-mode request serves this window only.
+    const bool switchMode = popup && g_modeRequested;
+    g_modeRequested = false;
     Uint32 flags = SDL_WINDOW_HIDDEN | (popup ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
     SDL_Window* win =
         CreateGLWindow(caption ? caption : "", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
@@ -461,12 +465,12 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
     g_popup = popup;
     g_normalRect = SDL_Rect{x, y, w, h};
     if (popup) {
-        if (g_ownsDisplayMode) {
+        if (switchMode) {
             SDL_DisplayMode mode{};
             mode.w = g_modeWidth;
             mode.h = g_modeHeight;
             SDL_SetWindowDisplayMode(win, &mode);
-            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN);
+            g_fullscreenMode = SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
         } else {
             CoverDisplay();
         }
@@ -480,6 +484,7 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
 
 uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h) {
     DiscardWindow();
+    g_modeRequested = false;
     SDL_Window* win = CreateGLWindow("", 0, 0, w > 0 ? w : 1, h > 0 ? h : 1,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (!win) return 0;
@@ -521,7 +526,7 @@ void ShowWindow(ShowMode mode) {
     switch (mode) {
     case ShowMode::Show:
         SDL_ShowWindow(g_window);
-        if (g_popup && !g_ownsDisplayMode) CoverDisplay();
+        if (g_popup && !g_fullscreenMode) CoverDisplay();
         break;
     case ShowMode::Maximized:
         SDL_ShowWindow(g_window);
@@ -551,6 +556,10 @@ void SetPopupStyle(bool popup) {
         SDL_SetWindowResizable(g_window, SDL_FALSE);
         CoverDisplay();
     } else {
+        // Leaving the display mode of its own brings the desktop's mode back on this
+        // platform.
+        if (g_fullscreenMode) SDL_SetWindowFullscreen(g_window, 0);
+        g_fullscreenMode = false;
         SDL_SetWindowBordered(g_window, SDL_TRUE);
         SDL_SetWindowResizable(g_window, SDL_TRUE);
         SDL_SetWindowSize(g_window, g_normalRect.w, g_normalRect.h);
@@ -579,6 +588,7 @@ void DiscardWindow() {
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_windowId = 0;
+    g_fullscreenMode = false;
 }
 
 // ---- OpenGL ----------------------------------------------------------------------------------
@@ -656,6 +666,15 @@ bool GetMessage(Message& out) {
         }
         WaitMessage();
     }
+}
+
+bool PollMessage(Message& out) {
+    PumpEvents();
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    if (g_queue.empty()) return false;
+    out = g_queue.front();
+    g_queue.pop_front();
+    return true;
 }
 
 void WaitMessage() {
