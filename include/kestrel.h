@@ -237,7 +237,7 @@ typedef TTexture* PTexture;
 /* Uploads pixels already in memory (rows bottom to top, R G B [A], no padding) or, with a
    Compression other than tcqNone, Size bytes of S3TC blocks. The buffer is not kept. Returns
    the new texture; nil only when compressed data cannot be taken (driver without S3TC and
-   compression, or Size too small for the blocks). */
+   compression, or Size too small for the blocks; bytes beyond the blocks are ignored). */
 KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32_t Width,
                                        uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
                                        TTextureMode Mode, TTextureCompressionQuality Compression,

@@ -73,8 +73,7 @@ Image ReadBackBuffer() {
     img.height = h;
     img.rgba.assign(size_t(w) * h * 4, 0);
     std::vector<uint8_t> raw(img.rgba.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
+    glReadBuffer(GL_BACK); // RGBA rows need no alignment setting
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     for (int y = 0; y < h; ++y) // GL rows start at the bottom
         std::memcpy(&img.rgba[size_t(y) * w * 4], &raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
@@ -245,7 +244,7 @@ std::vector<uint8_t> ReadTextureLevel(PTexture texture, int level, int& width, i
     width = w;
     height = h;
     std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // RGBA rows are 4-byte aligned anyway; the engine's own alignment stays untouched.
     if (!out.empty()) glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     return out;
 }

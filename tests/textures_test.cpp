@@ -216,6 +216,15 @@ TEST_F(Textures, CompressedDataGoesToTheDriverWithItsByteCount) {
     EXPECT_NE(
         krelAddDirectTexture(dxt5.data(), 64, 6, 6, 32, tfLinear, tmModulate, tcqRGBA_DXT3, 1),
         nullptr);
+
+    // Bytes beyond the blocks are not part of the image: the texture still gets its level.
+    std::vector<uint8_t> padded(kDxt1Block, kDxt1Block + 8);
+    padded.resize(24, 0xEE);
+    PTexture extra =
+        krelAddDirectTexture(padded.data(), 24, 4, 4, 24, tfNearest, tmModulate, tcqRGB_DXT1, 0);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(TextureLevelParameter(extra, GL_TEXTURE_WIDTH), 4);
+    EXPECT_EQ(TextureLevelParameter(extra, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 8);
 }
 
 TEST_F(Textures, CompressedDataThatCannotBeTakenCreatesNothing) {

@@ -186,8 +186,9 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
     if (Compression != tcqNone) {
         auto upload = reinterpret_cast<PFNGLCOMPRESSEDTEXIMAGE2DARBPROC>(
             CompressionEntries().compressedTexImage2D);
+        // The driver takes exactly the blocks of the image; bytes beyond them are not part of it.
         upload(GL_TEXTURE_2D, 0, CompressedFormat(Compression), GLsizei(Width), GLsizei(Height), 0,
-               GLsizei(Size), Pixels);
+               GLsizei(CompressedSize(Compression, Width, Height)), Pixels);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, PlainComponents(BitsPerPixel), GLsizei(Width),
                      GLsizei(Height), 0, PlainFormat(BitsPerPixel), GL_UNSIGNED_BYTE, Pixels);
