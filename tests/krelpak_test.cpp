@@ -204,17 +204,6 @@ std::vector<uint8_t> EncodeBMP(const krelpak::Image& image) {
     return out;
 }
 
-krelpak::Image Pattern(uint32_t w, uint32_t h, uint8_t bits) {
-    krelpak::Image image;
-    image.width = w;
-    image.height = h;
-    image.bitsPerPixel = bits;
-    image.pixels.resize(size_t(w) * h * bits / 8);
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = uint8_t(i * 29 + 3);
-    return image;
-}
-
 class KrelpakProgram : public ::testing::Test {
 protected:
     void SetUp() override {

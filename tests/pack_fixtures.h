@@ -34,6 +34,18 @@ private:
     std::filesystem::path path_;
 };
 
+// An image of w x h pixels of `bits` (24 or 32) whose bytes follow a fixed pattern.
+inline krelpak::Image Pattern(uint32_t w, uint32_t h, uint8_t bits) {
+    krelpak::Image image;
+    image.width = w;
+    image.height = h;
+    image.bitsPerPixel = bits;
+    image.pixels.resize(size_t(w) * h * bits / 8);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = uint8_t(i * 37 + 11);
+    return image;
+}
+
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

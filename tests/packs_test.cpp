@@ -276,17 +276,6 @@ protected:
     }
 };
 
-krelpak::Image Pattern(uint32_t w, uint32_t h, uint8_t bits) {
-    krelpak::Image image;
-    image.width = w;
-    image.height = h;
-    image.bitsPerPixel = bits;
-    image.pixels.resize(size_t(w) * h * bits / 8);
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = uint8_t(i * 37 + 11);
-    return image;
-}
-
 krelpak::ChunkSpec TextureChunk(const std::string& name, const krelpak::Image& image,
                                 krelpak::TextureFormat format) {
     krelpak::ChunkSpec c;
