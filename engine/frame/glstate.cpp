@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kCapCount = size_t(Cap::Count);
 constexpr std::array<GLenum, kCapCount> kCapEnums = {GL_TEXTURE_2D, GL_BLEND, GL_ALPHA_TEST,
-                                                      GL_LINE_SMOOTH};
+                                                     GL_LINE_SMOOTH};
 static_assert(kCapEnums.size() == kCapCount);
 
 enum class Known : uint8_t { No, Off, On };

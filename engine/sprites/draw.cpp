@@ -4,7 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/sprites/layers.h"
-#include "engine/sprites/sprite_effects.h"
+#include "engine/effects/effect_pass.h"
 
 #include <GL/gl.h>
 
@@ -17,7 +17,9 @@ namespace {
 // Effects behind (before the image) or in front (after it), when the sprite uses its slots.
 template <typename Sprite>
 void EffectPass(Sprite* sprite, bool behind) {
-    if (sprite->UseEffects) DrawSpriteEffects(sprite, sprite->SpriteType, behind);
+    // The sprite kinds 0..3 have the values of the parent-sprite kinds.
+    if (sprite->UseEffects)
+        effects::DrawSlots(effects::FieldsOf(sprite), sprite, sprite->SpriteType, behind);
 }
 
 struct Corners {
