@@ -2,6 +2,7 @@
 #include "engine/resources/textures.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/resources/image_files.h"
 
 #include <GL/glext.h>
@@ -160,6 +161,23 @@ bool PixelsOwnedByEngine(PTexture texture) {
     return texture->Pixels && BlockOf(texture)->enginePixels;
 }
 
+void Apply(PTexture texture) {
+    if (!texture) return;
+    gl::Enable(gl::Cap::Texture2D);
+    gl::BindTexture(texture->GLTexture);
+    if (texture->Alpha) {
+        gl::Enable(gl::Cap::Blend);
+        gl::Enable(gl::Cap::AlphaTest);
+    }
+    if (texture->Mode < kModes.size()) gl::TexEnvMode(kModes[texture->Mode]);
+}
+
+void UnApply() {
+    gl::Disable(gl::Cap::AlphaTest);
+    gl::Disable(gl::Cap::Blend);
+    gl::Disable(gl::Cap::Texture2D);
+}
+
 } // namespace krel::textures
 
 using namespace krel;
@@ -198,6 +216,8 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
 }
 
 KREL_API void krelApplyTexture(PTexture Texture) {
+    // Called by the application: every call is issued, and the shadow no longer knows the state.
+    gl::Forget();
     if (!Texture) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, Texture->GLTexture);
@@ -211,6 +231,7 @@ KREL_API void krelApplyTexture(PTexture Texture) {
 }
 
 KREL_API void krelUnApplyTexture(void) {
+    gl::Forget();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);

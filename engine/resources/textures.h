@@ -25,6 +25,12 @@ inline PTexture AddRgbaTexture(const void* rgba, uint32_t width, uint32_t height
                                 alpha ? 1 : 0);
 }
 
+// The engine's own binding of a texture for drawing: the state changes of krelApplyTexture /
+// krelUnApplyTexture made through the GL state shadow, so calls that change nothing are skipped.
+// Apply does nothing for nil.
+void Apply(PTexture texture);
+void UnApply();
+
 // The texture table in its current order (creation order until the first deletion).
 const std::vector<PTexture>& Table();
 
