@@ -641,7 +641,8 @@ KREL_API void krelMakeFadeEffect(uint32_t Duration, TKRELColor FromColor, TKRELC
    strength; RandomDir picks a new direction near each rest position. */
 KREL_API void krelMakeShakeEffect(uint32_t Duration, uint32_t Swings, float DirX, float DirY,
                                   uint8_t RandomDir);
-/* Drops every short effect at once; no callback is called. */
+/* Drops every short effect at once; no callback is called, and a shaken main view comes back
+   to rest at the next frame. */
 KREL_API void krelClearShortEffects(void);
 
 /* ---------------------------------------------------------------------------------------------
