@@ -1,7 +1,5 @@
 /* Thor demo: one main bolt of lightning and two side branches flickering across the middle of
    the window. Closing the window ends it. */
-#include <stddef.h>
-
 #include "kestrel.h"
 
 int main(void) {
