@@ -42,6 +42,16 @@ void EmitOne(TParticle* particles, uint32_t count, uint32_t time, uint32_t* next
 }
 void DoNothing(TParticle*, uint32_t, uint32_t, uint32_t*) {}
 
+// Makes slot `index` of an effect's pool a living particle at `at`, born now.
+TParticle& Living(PEffect e, uint32_t index, TKrelPoint at, uint32_t life) {
+    TParticle& p = e->Particles[index];
+    p.Alive = 1;
+    p.Life = life;
+    p.BirthTime = krel::EngineTime();
+    p.Pos = at;
+    return p;
+}
+
 TEST_F(Particles, TheEmitterGetsThePoolAndFillsItAsARing) {
     PUserObject o = Owner(0, 0, 1, 1);
     PEffect e = krelAddParticles(EmitOne, nullptr, 0.1f, 50, 3, 0, nullptr);
@@ -73,12 +83,7 @@ TEST_F(Particles, BuiltInMotionAndDeathOrAnUpdateCallbackInstead) {
     PUserObject o = Owner(0, 0, 1, 1);
     PEffect e = krelAddParticles(nullptr, nullptr, 0.1f, 1000, 2, 0, nullptr);
     o->Effects[0] = e;
-    const uint32_t born = krel::EngineTime();
-    TParticle& p = e->Particles[0];
-    p.Alive = 1;
-    p.BirthTime = born;
-    p.Life = 20;
-    p.Pos = krelPoint(1, 1);
+    TParticle& p = Living(e, 0, krelPoint(1, 1), 20);
     p.Velocity = krelPoint(0.01f, 0);
     p.Accel = krelPoint(0.001f, 0);
     p.AngleSpeed = 1;
@@ -165,11 +170,7 @@ TEST_F(Particles, TexturedParticlesScaleAndShowTheirFrame) {
                                            0x500000, 0x600000, 0x00FF00, 0x700000};
     PEffect e = krelAddParticles(nullptr, DoNothing, 0.25f, 1000, 1, 0, Columns({0xFFFFFF}));
     o->Effects[0] = e;
-    TParticle& p = e->Particles[0];
-    p.Alive = 1;
-    p.Life = 100000;
-    p.BirthTime = krel::EngineTime();
-    p.Pos = krelPoint(2, 1.5f);
+    TParticle& p = Living(e, 0, krelPoint(2, 1.5f), 100000);
     // Half-size 0.25 unscaled; twice that with Scale 2.
     Image frame = StepAndCapture(16);
     EXPECT_EQ(ColourAt(frame, 2.2f, 1.5f), 0xFFFFFFu);
@@ -197,11 +198,7 @@ TEST_F(Particles, ColourCurrentBeforeUnlessFadingAndHexagonsWithoutATexture) {
     PUserObject o = Owner(0, 0, 1, 1);
     PEffect e = krelAddParticles(nullptr, DoNothing, 0.25f, 1000, 2, 0, Columns({0xFFFFFF}));
     o->Effects[0] = e;
-    TParticle& p = e->Particles[0];
-    p.Alive = 1;
-    p.Life = 1000;
-    p.BirthTime = krel::EngineTime();
-    p.Pos = krelPoint(1, 1.5f);
+    TParticle& p = Living(e, 0, krelPoint(1, 1.5f), 1000);
     // The colour current before the particle is drawn modulates it.
     glColor4f(0, 1, 0, 1);
     krel::gl::Forget();

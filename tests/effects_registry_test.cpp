@@ -18,11 +18,13 @@ namespace {
 
 // What the callbacks of the scene saw, in order.
 std::string g_log;
-std::vector<PEffect> g_effects; // the effects whose emission is logged, by log letter
+// Pools of the effects whose emission is logged, by log letter (kept apart from the records,
+// which the tests delete).
+std::vector<const TParticle*> g_pools;
 
 char LetterOf(const TParticle* particles) {
-    for (size_t i = 0; i < g_effects.size(); ++i)
-        if (g_effects[i]->Particles == particles) return char('a' + i);
+    for (size_t i = 0; i < g_pools.size(); ++i)
+        if (g_pools[i] == particles) return char('a' + i);
     return '?';
 }
 void LogEmit(TParticle* particles, uint32_t, uint32_t, uint32_t*) {
@@ -36,7 +38,7 @@ void LogOwner(uint32_t, PUserObject) {
 PEffect Logged() {
     PEffect e = krelAddParticles(LogEmit, nullptr, 0.1f, 1, 1, 0, nullptr);
     e->Emitting = 1;
-    g_effects.push_back(e);
+    g_pools.push_back(e->Particles);
     return e;
 }
 
@@ -45,7 +47,7 @@ protected:
     void SetUp() override {
         EffectScene::SetUp();
         g_log.clear();
-        g_effects.clear();
+        g_pools.clear();
     }
 };
 
@@ -211,7 +213,7 @@ TEST_F(Registry, EmptyShapesAndPoolsAreMadeAndDrawNothing) {
         krelAddThor(1, 1, 1, 1, 2, 0, zero, 10, 0),
         krelAddThor(1, 1, 1, 1, 2, 0, zero, 10, 1),
     };
-    g_effects.push_back(particles);
+    g_pools.push_back(particles->Particles);
     fire->Emitting = particles->Emitting = 1;
     for (PEffect e : effects) {
         ASSERT_NE(e, nullptr);

@@ -63,8 +63,8 @@ void DrawBlur(TEffect& e, const Pass& pass);
 void DrawThor(TEffect& e, const Pass& pass);
 
 // Particle-pool rules.
-// The emission tick: when `interval` ms have passed since LastTime, LastTime becomes now and
-// the result is true; time beyond the interval is not carried over.
+// The emission tick: when the effect's Interval has passed since LastTime, LastTime becomes
+// now and the result is true; time beyond the interval is not carried over.
 inline bool Tick(TEffect& e, uint32_t now) {
     if (uint32_t(now - e.LastTime) < e.Interval) return false;
     e.LastTime = now;
@@ -85,6 +85,15 @@ inline TParticle& TakeRingSlot(TEffect& e, TParticle* pool, uint32_t count) {
     TParticle& p = pool[e.NextIndex];
     e.NextIndex = e.NextIndex + 1 == count ? 0 : e.NextIndex + 1;
     return p;
+}
+
+// The corners of a textured quad of half-size s about a particle, in the order its texture
+// coordinates (0, 1), (0, 0), (1, 0), (1, 1) go to.
+inline void QuadCorners(TKrelPoint* out, float s) {
+    out[0] = TKrelPoint{-s, -s};
+    out[1] = TKrelPoint{-s, s};
+    out[2] = TKrelPoint{s, s};
+    out[3] = TKrelPoint{s, -s};
 }
 
 // GL state around untextured gradient drawing: smooth shading, blending and the alpha test on

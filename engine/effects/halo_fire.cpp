@@ -204,11 +204,7 @@ KREL_API PEffect krelAddFireExEffect(float Radius, float Size, TKrelPoint Offset
     if (!e) return nullptr;
     e->Frames = Frames;
     e->Texture = Texture;
-    const float s = Size;
-    e->Shape[0] = TKrelPoint{-s, -s};
-    e->Shape[1] = TKrelPoint{-s, s};
-    e->Shape[2] = TKrelPoint{s, s};
-    e->Shape[3] = TKrelPoint{s, -s};
+    QuadCorners(e->Shape, Size);
     return e;
 }
 

@@ -146,10 +146,7 @@ KREL_API PEffect krelAddParticles(TParticlesProc OnEmit, TParticlesProc OnUpdate
         const double a = 2.0 * std::numbers::pi * double(i % 6) / 6.0;
         e->Shape[kHexagon + i] = TKrelPoint{float(s * std::cos(a)), float(s * std::sin(a))};
     }
-    e->Shape[kQuad + 0] = TKrelPoint{-s, -s};
-    e->Shape[kQuad + 1] = TKrelPoint{-s, s};
-    e->Shape[kQuad + 2] = TKrelPoint{s, s};
-    e->Shape[kQuad + 3] = TKrelPoint{s, -s};
+    QuadCorners(e->Shape + kQuad, s);
     return e;
 }
 
