@@ -7,8 +7,6 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
-
 namespace krel::effects {
 namespace {
 
