@@ -61,7 +61,7 @@ bool HasGLContext() {
 }
 
 void SwapBuffers() {
-    if (EngineWindow() && g_context) SDL_GL_SwapWindow(EngineWindow());
+    if (WindowUsable() && g_context) SDL_GL_SwapWindow(EngineWindow());
 }
 
 const char* WindowSystemExtensions() {

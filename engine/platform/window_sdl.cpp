@@ -19,6 +19,9 @@ bool g_modeRequested = false; // SetDisplayMode for the next pop-up window
 int g_modeWidth = 0, g_modeHeight = 0;
 bool g_fullscreenMode = false;     // the window holds a display mode of its own
 SDL_Rect g_normalRect{0, 0, 0, 0}; // overlapped-window rectangle kept while a pop-up
+bool g_child = false;              // the window is a child of a host's window
+bool g_destroyed = false;          // the X server destroyed the window (with its parent)
+bool g_hostVideo = false;          // the host application started SDL's video itself
 
 bool g_xError = false;
 int TrapXError(Display*, XErrorEvent*) {
@@ -26,11 +29,34 @@ int TrapXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-void AdoptWindow(SDL_Window* win) {
+// Errors of the engine's own display connection are recorded, never fatal: a host may destroy
+// the engine window under it at any time. Other connections keep the handler they had.
+Display* g_display = nullptr;
+XErrorHandler g_previousXHandler = nullptr;
+int RecordXError(Display* dpy, XErrorEvent* e) {
+    if (dpy == g_display || !g_previousXHandler) {
+        g_xError = true;
+        return 0;
+    }
+    return g_previousXHandler(dpy, e);
+}
+
+void AdoptWindow(SDL_Window* win, bool child) {
     g_window = win;
     g_windowId = 0;
+    g_child = child;
+    g_destroyed = false;
     Window xid = 0;
-    if (win && XDisplayOf(win, &xid)) g_windowId = uint32_t(xid);
+    if (Display* dpy = win ? XDisplayOf(win, &xid) : nullptr) {
+        g_windowId = uint32_t(xid);
+        g_display = dpy;
+        // Told when the X server destroys the window, for instance with its parent.
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, xid, &attrs))
+            XSelectInput(dpy, xid, attrs.your_event_mask | StructureNotifyMask);
+    }
+    SetEventSharing(child && g_hostVideo);
+    SyncLockKeys();
 }
 
 void CoverDisplay() {
@@ -47,7 +73,7 @@ SDL_Window* EngineWindow() {
     return g_window;
 }
 
-Display* XDisplayOf(SDL_Window* w, Window* xid) {
+Display* XDisplayOf(SDL_Window* w, unsigned long* xid) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -58,16 +84,25 @@ Display* XDisplayOf(SDL_Window* w, Window* xid) {
 // ---- Window system ---------------------------------------------------------------------------
 
 void StartWindowSystem() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    static bool started = false;
+    if (started) return;
+    // A host application may have started SDL's video itself; the engine still sets up what it
+    // needs beside it.
+    g_hostVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     setenv("SDL_VIDEO_X11_WMCLASS", "KrelApp", 0); // the engine window's class name
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "KestrelLib: cannot start the window system: %s\n", SDL_GetError());
-        std::exit(255);
+    if (!g_hostVideo) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "KestrelLib: cannot start the window system: %s\n",
+                         SDL_GetError());
+            std::exit(255);
+        }
     }
+    started = true;
+    g_previousXHandler = XSetErrorHandler(RecordXError);
     StartMessages();
     StartInputDevices();
 }
@@ -98,7 +133,7 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
     SDL_Window* win =
         CreateGLWindow(caption ? caption : "", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
     if (!win) return 0;
-    AdoptWindow(win);
+    AdoptWindow(win, false);
     g_popup = popup;
     g_normalRect = SDL_Rect{x, y, w, h};
     if (popup) {
@@ -147,7 +182,7 @@ uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h) {
         SDL_DestroyWindow(win);
         return 0;
     }
-    AdoptWindow(win);
+    AdoptWindow(win, true);
     g_popup = false;
     SendMessage(WM_CREATE, 0, 0);
     SendMessage(WM_SIZE, SIZE_RESTORED, PackXY(w, h));
@@ -175,9 +210,23 @@ void ShowWindow(ShowMode mode) {
         SDL_RestoreWindow(g_window);
         break;
     }
+    // A child window is shown without activating it: the host keeps the keyboard.
+    if (g_child) return;
     SDL_RaiseWindow(g_window);
     // A shown window takes the keyboard focus, which reports the activation.
     SDL_SetWindowInputFocus(g_window);
+}
+
+void TakeFocusOnClick() {
+    if (g_window && g_child && !g_destroyed) SDL_SetWindowInputFocus(g_window);
+}
+
+void MarkWindowDestroyed() {
+    g_destroyed = true;
+}
+
+bool WindowUsable() {
+    return g_window && !g_destroyed;
 }
 
 void SetTopMost(bool topmost) {
@@ -226,6 +275,8 @@ void DiscardWindow() {
     g_window = nullptr;
     g_windowId = 0;
     g_fullscreenMode = false;
+    g_child = g_destroyed = false;
+    SetEventSharing(false);
 }
 
 } // namespace krel::plat
