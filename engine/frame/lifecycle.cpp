@@ -100,6 +100,7 @@ void TearDown(bool windowPath) {
     if (windowPath)
         if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
     plat::Sleep(50);
+    timers::JoinAll(); // every timer thread has ended before anything is freed
     // Module tables, in this order: layers, textures, effects, short effects.
     krelClearAllLayers();
     krelClearTextures();

@@ -216,7 +216,7 @@ void RunInputThread(timers::SlotTicket ticket) {
     if (direct && !SetUpDevices(devices)) ReleaseDevices(devices);
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
-            plat::Sleep(timers::Interval(ticket));
+            timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);
