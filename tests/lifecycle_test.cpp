@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -375,4 +376,107 @@ TEST(WindowSystem, NoDisplayEndsTheProcessWithCode255AndOneLine) {
         ++lines;
     EXPECT_EQ(lines, 1u) << out;
     fs::remove_all(dir);
+}
+
+namespace {
+
+// What a misbehaving callback does on each of its calls.
+enum class Reenter { Start, Init, ExitOnEveryMessage } g_reenter;
+int g_reentries = 0;
+int32_t g_initResult = -1;
+
+void ReenterFromFrame(uint8_t) {
+    ++g_frames;
+    if (g_reenter == Reenter::Start) krelStart(); // returns at once: the loop runs already
+    if (g_reenter == Reenter::Init)
+        g_initResult = int32_t(krelInit(optNoLog, nullptr, 0, 0, 50, 50, "inner", 0));
+    if (g_frames == 3) krelExit();
+}
+int32_t ExitOnEveryMessage(uint32_t, int32_t, int32_t) {
+    ++g_reentries;
+    krelExit();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Lifecycle, CallsFromInsideTheLoopNeitherNestNorRestart) {
+    for (Reenter how : {Reenter::Start, Reenter::Init, Reenter::ExitOnEveryMessage}) {
+        g_reenter = how;
+        g_frames = g_closeCalls = g_reentries = 0;
+        g_initResult = -1;
+        TCallProcs procs = {how == Reenter::ExitOnEveryMessage
+                                ? reinterpret_cast<void*>(ExitOnEveryMessage)
+                                : nullptr,
+                            reinterpret_cast<void*>(ReenterFromFrame), nullptr,
+                            reinterpret_cast<void*>(CountClose)};
+        const uint32_t window = krelInit(optNoLog, &procs, 0, 0, 120, 90, "reentry", 0);
+        krelStart(); // returns once the engine went down
+        EXPECT_EQ(g_closeCalls, 1) << int(how);
+        EXPECT_FALSE(krel::Frame().running) << int(how);
+        if (how == Reenter::Init) {
+            EXPECT_EQ(g_initResult, 0); // refused
+            EXPECT_EQ(g_frames, 3);
+            EXPECT_EQ(krel::plat::WindowHandle(), window); // the same window all along
+        }
+        if (how == Reenter::ExitOnEveryMessage) {
+            EXPECT_LT(g_reentries, 50); // a few messages, not a spin
+        }
+    }
+}
+
+namespace {
+std::atomic<uint32_t> g_firstElapsed{0};
+void FirstElapsed(uint32_t elapsed) {
+    uint32_t expected = 0xFFFFFFFF;
+    g_firstElapsed.compare_exchange_strong(expected, elapsed);
+}
+} // namespace
+
+TEST_F(Lifecycle, StartUpKeepsAPauseAndARestartBeginsAfresh) {
+    // A game that starts paused: the clock stands still from the first frame.
+    krelPause();
+    StartEngine(optNoLog);
+    uint32_t* time = nullptr;
+    uint32_t* step = nullptr;
+    krelGetTimes(&time, &step);
+    SetTicks(200000);
+    krelRender();
+    SetTicks(200040);
+    krelRender();
+    EXPECT_EQ(*time, 0u);
+    krelPause();
+    SetTicks(200080);
+    krelRender();
+    EXPECT_EQ(*time, 40u);
+
+    // The first run leaves a clock, a timer's last call and input behind.
+    const int32_t slot = krelAddTimer(1, FirstElapsed, 1);
+    ASSERT_GE(slot, 0);
+    g_firstElapsed = 0xFFFFFFFF;
+    for (int i = 0; i < 500 && g_firstElapsed == 0xFFFFFFFF; ++i) {
+        krel::plat::Sleep(2);
+        AdvanceTicks(10);
+        krelRender();
+    }
+    ASSERT_NE(g_firstElapsed, 0xFFFFFFFFu);
+    Deliver(WM_MOUSEMOVE, MK_LBUTTON, 12 | 34 << 16);
+    ASSERT_EQ(krelGetInputs()->MouseX, 12);
+    krelDestroy();
+
+    // A complete teardown and a new start: the same state as the first start.
+    StartEngine(optNoLog);
+    EXPECT_EQ(*time, 0u);
+    EXPECT_EQ(*step, 0u);
+    const TInputs zero{};
+    EXPECT_EQ(std::memcmp(krelGetInputs(), &zero, sizeof zero), 0);
+    SetTicks(300000);
+    krelRender();
+    SetTicks(300050);
+    krelRender(); // the clock stands at 50
+    g_firstElapsed = 0xFFFFFFFF;
+    ASSERT_EQ(krelAddTimer(0, FirstElapsed, 1), 0);
+    for (int i = 0; i < 2500 && g_firstElapsed == 0xFFFFFFFF; ++i)
+        krel::plat::Sleep(2);
+    EXPECT_EQ(g_firstElapsed, 50u); // measured from 0, not from the old run's last call
 }

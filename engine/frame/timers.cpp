@@ -124,6 +124,11 @@ void StopAll() {
     plat::WakeSleepers();
 }
 
+void ResetTimes() {
+    for (TimerSlot& s : g_slots)
+        s.lastCall = 0;
+}
+
 void JoinAll() {
     for (TimerSlot& s : g_slots)
         JoinSlot(s);

@@ -9,6 +9,8 @@ namespace krel::timers {
 void ServePending();
 // Marks every slot inactive and wakes their threads, which then end.
 void StopAll();
+// Puts every slot's LastCall back to 0, as at load (a fresh start of the engine).
+void ResetTimes();
 // Waits for every timer thread that was started to end (after StopAll). A thread that calls
 // it does not wait for itself.
 void JoinAll();
