@@ -195,6 +195,16 @@ uint32_t WindowHandle() {
 
 void ShowWindow(ShowMode mode) {
     if (!g_window) return;
+    if (g_child) {
+        // Mapped without activating it: SDL's own showing hands a window the keyboard focus
+        // when no window manager runs, and a child window must leave it with the host.
+        unsigned long xid = 0;
+        if (Display* dpy = XDisplayOf(g_window, &xid)) {
+            XMapWindow(dpy, xid);
+            XFlush(dpy);
+        }
+        return;
+    }
     switch (mode) {
     case ShowMode::Show:
         SDL_ShowWindow(g_window);
@@ -210,8 +220,6 @@ void ShowWindow(ShowMode mode) {
         SDL_RestoreWindow(g_window);
         break;
     }
-    // A child window is shown without activating it: the host keeps the keyboard.
-    if (g_child) return;
     SDL_RaiseWindow(g_window);
     // A shown window takes the keyboard focus, which reports the activation.
     SDL_SetWindowInputFocus(g_window);
