@@ -8,6 +8,9 @@
 #include "engine/platform/testhooks.h"
 
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would hide.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <sys/wait.h>
 
@@ -80,6 +83,29 @@ std::vector<std::string> Shape(std::vector<std::string> lines) {
         for (const char* label : {"WinVer=", "VENDOR=", "RENDERER=", "OpenGL VERSION="})
             if (StartsWith(l, label) && l.size() > std::string(label).size()) l = label;
     return lines;
+}
+
+// The window carries _NET_WM_STATE_FULLSCREEN for window managers.
+bool HasFullScreenState(uint32_t window) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, Window(window), state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == fullscreen;
+        XFree(data);
+    }
+    XCloseDisplay(dpy);
+    return found;
 }
 
 const std::vector<std::string> kContextLines = {
@@ -192,14 +218,21 @@ TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
         {optFullScreen | optChangeDisplayMode, 1280, 1024, "FULL_SCREEN      ok"},
     };
     for (const Case& c : cases) {
-        krelInit(c.options, nullptr, 0, 0, c.width, c.height, "fs", 0);
+        const uint32_t window = krelInit(c.options, nullptr, 100, 50, c.width, c.height, "fs", 0);
         std::vector<std::string> lines = LogLines();
         ASSERT_GE(lines.size(), 6u);
-        if (c.options & optFullScreen) { // a pop-up covering the display
+        if (c.options & optFullScreen) {
+            // A pop-up covering the display from its top-left corner (no window manager runs
+            // here to move it), marked full screen for window managers.
             int w = 0, h = 0;
             krel::plat::GetClientSize(w, h);
             EXPECT_EQ(w, 1280);
             EXPECT_EQ(h, 1024);
+            WindowGeometry g;
+            ASSERT_TRUE(QueryWindow(window, g));
+            EXPECT_EQ(g.x, 0) << c.options;
+            EXPECT_EQ(g.y, 0) << c.options;
+            EXPECT_TRUE(HasFullScreenState(window)) << c.options;
         }
         if (c.line) {
             EXPECT_EQ(lines[4], c.line);

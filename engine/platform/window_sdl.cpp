@@ -5,6 +5,7 @@
 #include "kestrel_platform.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,29 @@ void AdoptWindow(SDL_Window* win, bool child) {
     SyncLockKeys();
 }
 
+// Leaves a display mode of the window's own: the desktop's mode comes back.
+void LeaveFullscreen() {
+    if (g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(g_window, 0);
+    g_fullscreenMode = false;
+}
+
+void RestoreDisplayModeAtExit() {
+    if (g_fullscreenMode) LeaveFullscreen();
+}
+
+// Marks the (not yet shown) window full screen for a window manager, so that panels do not
+// stay above it; a window manager reads the mark when the window is shown.
+void MarkFullScreen() {
+    unsigned long xid = 0;
+    Display* dpy = XDisplayOf(g_window, &xid);
+    if (!dpy) return;
+    Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&fullscreen), 1);
+    XFlush(dpy);
+}
+
 void CoverDisplay() {
     SDL_Rect bounds;
     int display = SDL_GetWindowDisplayIndex(g_window);
@@ -92,6 +116,8 @@ void StartWindowSystem() {
     setenv("SDL_VIDEO_X11_WMCLASS", "KrelApp", 0); // the engine window's class name
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A full-screen window stays up when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!g_hostVideo) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -137,15 +163,21 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
     g_popup = popup;
     g_normalRect = SDL_Rect{x, y, w, h};
     if (popup) {
+        // From the display's top-left corner, whether or not a window manager places it.
+        CoverDisplay();
         if (switchMode) {
             SDL_DisplayMode mode{};
             mode.w = g_modeWidth;
             mode.h = g_modeHeight;
             SDL_SetWindowDisplayMode(win, &mode);
             g_fullscreenMode = SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
+            // The switched mode goes back however the program ends.
+            static const bool restoreAtExit = std::atexit(RestoreDisplayModeAtExit) == 0;
+            (void)restoreAtExit;
         } else {
-            CoverDisplay();
+            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
+        MarkFullScreen();
     }
     SendMessage(WM_CREATE, 0, 0);
     int cw = 0, ch = 0;
@@ -252,8 +284,7 @@ void SetPopupStyle(bool popup) {
     } else {
         // Leaving the display mode of its own brings the desktop's mode back on this
         // platform.
-        if (g_fullscreenMode) SDL_SetWindowFullscreen(g_window, 0);
-        g_fullscreenMode = false;
+        LeaveFullscreen();
         SDL_SetWindowBordered(g_window, SDL_TRUE);
         SDL_SetWindowResizable(g_window, SDL_TRUE);
         SDL_SetWindowSize(g_window, g_normalRect.w, g_normalRect.h);
@@ -279,6 +310,7 @@ void DestroyWindow() {
 
 void DiscardWindow() {
     DeleteGLContext();
+    if (!g_destroyed) LeaveFullscreen();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_windowId = 0;
