@@ -70,10 +70,12 @@ void JoinSlot(TimerSlot& s) {
 }
 
 // A program that ends without tearing the engine down still ends its timer threads first.
-void StopAndJoinAtExit() {
-    StopAll();
-    JoinAll();
-}
+struct JoinAtExit {
+    ~JoinAtExit() {
+        StopAll();
+        JoinAll();
+    }
+};
 
 } // namespace
 
@@ -148,7 +150,8 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t In
         const uint32_t generation = uint32_t(state >> 1) + 1;
         // Taken by another thread in the meantime: look further.
         if (!s.state.compare_exchange_strong(state, timers::ActiveState(generation))) continue;
-        static const bool joinAtExit = std::atexit(timers::StopAndJoinAtExit) == 0;
+        // Destroyed at exit or when the library is unloaded, before what was built earlier.
+        static const timers::JoinAtExit joinAtExit;
         (void)joinAtExit;
         timers::JoinSlot(s); // the slot's previous thread, stopped and woken already
         void* proc = reinterpret_cast<void*>(Proc);

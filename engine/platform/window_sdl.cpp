@@ -67,9 +67,12 @@ void LeaveFullscreen() {
     g_fullscreenMode = false;
 }
 
-void RestoreDisplayModeAtExit() {
-    if (g_fullscreenMode) LeaveFullscreen();
-}
+// Destroyed at exit or when the library is unloaded.
+struct RestoreAtExit {
+    ~RestoreAtExit() {
+        if (g_fullscreenMode) LeaveFullscreen();
+    }
+};
 
 // Marks the (not yet shown) window full screen for a window manager, so that panels do not
 // stay above it; a window manager reads the mark when the window is shown.
@@ -172,7 +175,7 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
             SDL_SetWindowDisplayMode(win, &mode);
             g_fullscreenMode = SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
             // The switched mode goes back however the program ends.
-            static const bool restoreAtExit = std::atexit(RestoreDisplayModeAtExit) == 0;
+            static const RestoreAtExit restoreAtExit;
             (void)restoreAtExit;
         } else {
             SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
