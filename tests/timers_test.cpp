@@ -105,6 +105,29 @@ TEST_F(Timers, SynchronousCallbacksRunAtTheNextFrameOnTheRenderThread) {
     krelDeleteTimer(0);
 }
 
+namespace {
+
+// On its first call, waits until its timer fires again.
+std::atomic<int> g_slowCalls{0};
+void WaitForTheNextFiring(uint32_t) {
+    if (g_slowCalls++ > 0) return;
+    krel::Frame().timerPending = false;
+    WaitFor([] { return krel::Frame().timerPending.load(); });
+}
+
+} // namespace
+
+TEST_F(Timers, FiringDuringASynchronousCallIsServedAtTheNextFrame) {
+    g_slowCalls = 0;
+    ASSERT_EQ(krelAddTimer(1, WaitForTheNextFiring, 50), 0);
+    ASSERT_TRUE(WaitFor([] { return krel::Frame().timerPending.load(); }));
+    FrameAfter(10);
+    ASSERT_EQ(g_slowCalls, 1);
+    FrameAfter(10);
+    EXPECT_EQ(g_slowCalls, 2);
+    krelDeleteTimer(0);
+}
+
 TEST_F(Timers, AsynchronousCallbacksRunOnTheirThreadWithEngineTime) {
     FrameAfter(40);
     ASSERT_EQ(krelAddTimer(0, ProcA, 2), 0);

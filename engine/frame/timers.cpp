@@ -105,17 +105,18 @@ void Release(const SlotTicket& t) {
 }
 
 void ServePending() {
+    // Flags are cleared before their callbacks run: a timer that fires again meanwhile sets them
+    // again and is served at the next frame instead of being lost.
+    Frame().timerPending = false;
     for (TimerSlot& s : g_slots) {
-        if (!s.pending.load()) continue;
+        if (!s.pending.exchange(false)) continue;
         void* cb = s.callback.load();
         const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
         if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
         if (cb) reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
         if (inputs) input::EndInputsCall();
         s.lastCall = EngineTime();
-        s.pending = false;
     }
-    Frame().timerPending = false;
 }
 
 void StopAll() {
