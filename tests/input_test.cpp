@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,19 @@ struct Seen {
 std::vector<Seen> g_seen;
 std::thread::id g_renderThread;
 
+// A copy of the input record. The input thread writes it while the test reads, each byte with
+// a single store, so it is read the same way.
+TInputs In() {
+    TInputs copy;
+    auto* from = reinterpret_cast<uint8_t*>(krelGetInputs());
+    auto* to = reinterpret_cast<uint8_t*>(&copy);
+    for (size_t i = 0; i < sizeof copy; ++i)
+        to[i] = std::atomic_ref<uint8_t>(from[i]).load(std::memory_order_relaxed);
+    return copy;
+}
+
 void InputsProc(uint32_t) {
-    const TInputs& in = *krelGetInputs();
+    const TInputs in = In();
     Seen s;
     std::memcpy(s.keys, in.Keys, sizeof s.keys);
     s.dx = in.MouseDX;
@@ -87,10 +99,6 @@ bool HaveXdotool() {
 
 bool Xdo(const std::string& args) {
     return std::system(("xdotool " + args).c_str()) == 0;
-}
-
-const TInputs& In() {
-    return *krelGetInputs();
 }
 
 // Takes the engine down and waits until the input thread has let go of its devices.
@@ -293,7 +301,7 @@ TEST(Input, JoystickAxesButtonsPovAndReacquisition) {
     plat::test::SetVirtualJoystickButton(0, true);
     plat::test::SetVirtualJoystickButton(15, true);
     auto axes = [] {
-        const DIJOYSTATE2& j = In().Joystick;
+        const DIJOYSTATE2 j = In().Joystick;
         return std::vector<int32_t>{j.lX,  j.lY,  j.lZ,           j.lRx,
                                     j.lRy, j.lRz, j.rglSlider[0], j.rglSlider[1]};
     };
@@ -351,7 +359,8 @@ TEST(Input, NilInputsCallbackSetsUpReleasesAndEndsAtOnce) {
     // No device was polled: a read would have written the centred POV.
     PumpFor(40);
     const DIJOYSTATE2 zero{};
-    EXPECT_EQ(std::memcmp(&In().Joystick, &zero, sizeof zero), 0);
+    const DIJOYSTATE2 polled = In().Joystick;
+    EXPECT_EQ(std::memcmp(&polled, &zero, sizeof zero), 0);
 }
 
 TEST(Input, FailedDeviceSetUpKeepsTheInputsCallbackRunning) {
