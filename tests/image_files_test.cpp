@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace krel;
 using namespace krel::testing;
 using Bytes = std::vector<uint8_t>;
@@ -287,8 +289,10 @@ protected:
     fs::path dir;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Of this process: the same test may run in another process at the same time.
         dir = fs::path(::testing::TempDir()) /
-              (std::string("krel_images_") + info->test_suite_name() + "_" + info->name());
+              (std::string("krel_images_") + info->test_suite_name() + "_" + info->name() + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         UseTestClock();
@@ -555,7 +559,8 @@ TEST(DevILBinding, FailureShowsAMessageAndFallsBackToTheEngineReaders) {
     EXPECT_EQ(g_boxes[0].first, "Could not load DevIL from libIL.so.1");
     EXPECT_EQ(g_boxes[0].second, "Krel");
     EXPECT_FALSE(HasOption(optDevIL));
-    const fs::path path = fs::path(::testing::TempDir()) / "krel_devil_fallback.bmp";
+    const fs::path path = fs::path(::testing::TempDir()) /
+                          ("krel_devil_fallback_" + std::to_string(getpid()) + ".bmp");
     const Bytes bmp = SolidBmp(2, 2, 1, 2, 3);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
