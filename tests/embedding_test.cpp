@@ -143,3 +143,26 @@ TEST(Embedding, ShownWithoutTakingTheFocusAndFocusedByAClick) {
     DestroyHostWindow(parent);
     XCloseDisplay(dpy);
 }
+
+TEST(Embedding, HostDestroyingItsWindowAfterTeardownLeavesTheNextStartWorking) {
+    const uint32_t first = CreateHostWindow(300, 200);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(krelInit2(optNoLog, nullptr, 10, 10, 120, 90, first, 0), 0u);
+    krelRender();
+    krelDestroy();
+    // The engine window dies with its parent while the engine is down, unnoticed.
+    DestroyHostWindow(first);
+
+    const uint32_t second = CreateHostWindow(300, 200);
+    ASSERT_NE(second, 0u);
+    UseTestClock();
+    const uint32_t engine = krelInit2(optNoLog, nullptr, 10, 10, 120, 90, second, 0);
+    ASSERT_NE(engine, 0u);
+    krelSetClearColor(0, 0, 1);
+    SetTicks(100000);
+    const Image img = RenderAndCapture();
+    EXPECT_TRUE(PixelIs(img, 60, 45, 0x0000FF, 1, "second start"));
+    krelDestroy();
+    DestroyHostWindow(second);
+    UseRealClock();
+}

@@ -67,6 +67,29 @@ void LeaveFullscreen() {
     g_fullscreenMode = false;
 }
 
+// SDL hides a window before destroying it and waits for the X server's UnmapNotify, which never
+// comes for a window the server has destroyed already (with a host's parent window): such a
+// window finds that event in Xlib's queue.
+void DestroySDLWindow(SDL_Window* win) {
+    Window xid = 0;
+    if (Display* dpy = XDisplayOf(win, &xid)) {
+        XSync(dpy, False);
+        g_xError = false;
+        XErrorHandler previous = XSetErrorHandler(TrapXError);
+        XWindowAttributes attrs;
+        const bool gone = !XGetWindowAttributes(dpy, xid, &attrs) || g_xError;
+        XSetErrorHandler(previous);
+        if (gone) {
+            XEvent unmap{};
+            unmap.xunmap.type = UnmapNotify;
+            unmap.xunmap.display = dpy;
+            unmap.xunmap.event = unmap.xunmap.window = xid;
+            XPutBackEvent(dpy, &unmap);
+        }
+    }
+    SDL_DestroyWindow(win);
+}
+
 // Destroyed at exit or when the library is unloaded.
 struct RestoreAtExit {
     ~RestoreAtExit() {
@@ -314,7 +337,7 @@ void DestroyWindow() {
 void DiscardWindow() {
     DeleteGLContext();
     if (!g_destroyed) LeaveFullscreen();
-    if (g_window) SDL_DestroyWindow(g_window);
+    if (g_window) DestroySDLWindow(g_window);
     g_window = nullptr;
     g_windowId = 0;
     g_fullscreenMode = false;
