@@ -364,6 +364,11 @@ void StartMessages() {
     SDL_StartTextInput();
 }
 
+void StopMessages() {
+    if (g_wakeFd >= 0) close(g_wakeFd);
+    g_wakeFd = -1;
+}
+
 void SetEventSharing(bool share) {
     g_shareEvents = share;
 }

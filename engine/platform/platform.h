@@ -17,6 +17,10 @@ namespace krel::plat {
 // Starts the window system once per process. On failure writes one line to standard error and
 // ends the process with exit code 255 (the engine cannot run without it).
 void StartWindowSystem();
+// Takes down what StartWindowSystem set up: the window and its context, Xlib's error handler
+// and, when the engine started it, SDL with its display connection. For the library's unload,
+// once no engine thread runs.
+void StopWindowSystem();
 
 // True when the display offers Width x Height as a full-screen mode.
 bool TestDisplayMode(int width, int height);

@@ -33,6 +33,8 @@ SDL_Window* CreateGLWindow(const char* title, int x, int y, int w, int h, Uint32
 
 // Prepares the message queue once the window system runs.
 void StartMessages();
+// Closes what StartMessages opened, when the library is unloaded.
+void StopMessages();
 // With sharing on, the pump leaves the events of other windows in SDL's queue for a host that
 // reads it itself; otherwise it drops them.
 void SetEventSharing(bool share);

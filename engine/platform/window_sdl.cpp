@@ -23,6 +23,7 @@ SDL_Rect g_normalRect{0, 0, 0, 0}; // overlapped-window rectangle kept while a p
 bool g_child = false;              // the window is a child of a host's window
 bool g_destroyed = false;          // the X server destroyed the window (with its parent)
 bool g_hostVideo = false;          // the host application started SDL's video itself
+bool g_windowSystem = false;       // StartWindowSystem ran
 
 bool g_xError = false;
 int TrapXError(Display*, XErrorEvent*) {
@@ -134,8 +135,7 @@ Display* XDisplayOf(SDL_Window* w, unsigned long* xid) {
 // ---- Window system ---------------------------------------------------------------------------
 
 void StartWindowSystem() {
-    static bool started = false;
-    if (started) return;
+    if (g_windowSystem) return;
     // A host application may have started SDL's video itself; the engine still sets up what it
     // needs beside it.
     g_hostVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -153,10 +153,22 @@ void StartWindowSystem() {
             std::exit(255);
         }
     }
-    started = true;
+    g_windowSystem = true;
     g_previousXHandler = XSetErrorHandler(RecordXError);
     StartMessages();
     StartInputDevices();
+}
+
+void StopWindowSystem() {
+    if (!g_windowSystem) return;
+    g_windowSystem = false;
+    DiscardWindow(); // errors of a window the X server destroyed already are still recorded
+    StopMessages();
+    if (!g_hostVideo) SDL_Quit();
+    g_display = nullptr;
+    // Xlib keeps no handler of code that may be unloaded; one installed after it stays.
+    XErrorHandler current = XSetErrorHandler(g_previousXHandler);
+    if (current != RecordXError) XSetErrorHandler(current);
 }
 
 bool TestDisplayMode(int width, int height) {
