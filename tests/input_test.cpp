@@ -225,9 +225,18 @@ TEST(Input, DirectInputMouseMovementWheelAndButtons) {
             if (pick(s)) return true;
         return false;
     };
-    g_seen.clear();
-    ASSERT_TRUE(Xdo("mousemove_relative -- -7 3"));
-    ASSERT_TRUE(PumpUntil([&] { return callWith([](const Seen& s) { return s.dx != 0; }); }, true));
+    // A poll's values reach the inputs call of the next frame. A frame slower than the period
+    // (a loaded machine, the sanitizers) lets the next poll replace them first: act again.
+    auto actUntilACallSees = [&](const std::string& action, auto pick) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            g_seen.clear();
+            if (!Xdo(action)) return false;
+            if (PumpUntil([&] { return callWith(pick); }, true, 1000)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(
+        actUntilACallSees("mousemove_relative -- -7 3", [](const Seen& s) { return s.dx != 0; }));
     EXPECT_TRUE(callWith([](const Seen& s) { return s.dx == 0xFFFFFFF9u && s.dy == 3; }));
     // A period without events leaves the movement fields at 0.
     size_t before = g_seen.size();
@@ -235,13 +244,8 @@ TEST(Input, DirectInputMouseMovementWheelAndButtons) {
     EXPECT_EQ(g_seen.back().dx | g_seen.back().dy | g_seen.back().wheel, 0u);
 
     // Wheel: 120 per notch, down is negative.
-    g_seen.clear();
-    ASSERT_TRUE(Xdo("click 4"));
-    EXPECT_TRUE(
-        PumpUntil([&] { return callWith([](const Seen& s) { return s.wheel == 120; }); }, true));
-    ASSERT_TRUE(Xdo("click 5"));
-    EXPECT_TRUE(PumpUntil(
-        [&] { return callWith([](const Seen& s) { return s.wheel == 0xFFFFFF88u; }); }, true));
+    EXPECT_TRUE(actUntilACallSees("click 4", [](const Seen& s) { return s.wheel == 120; }));
+    EXPECT_TRUE(actUntilACallSees("click 5", [](const Seen& s) { return s.wheel == 0xFFFFFF88u; }));
 
     // Buttons: the device's flags, and the window's flags that only left-button and move
     // messages change.

@@ -22,8 +22,10 @@ elif [ "$mode" = tsan ]; then
   build=build-tsan
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON -DKREL_TSAN=ON \
     -DKREL_BUILD_BENCHMARKS=OFF
-  # Races inside the GL driver, X libraries and SDL are theirs, not the engine's.
-  export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
+  # Races inside the GL driver, X libraries and SDL are theirs, not the engine's. The engine
+  # joins its own threads before exit, so the second that ThreadSanitizer waits at exit for
+  # other threads (the GL driver's) would only add a second to every test.
+  export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0
 else
   build=build
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON
