@@ -57,7 +57,8 @@ bool In(const Range* ranges, int count, uintptr_t address) {
 bool IsRuntime(const char* name) {
     const char* base = std::strrchr(name, '/');
     base = base ? base + 1 : name;
-    for (const char* prefix : {"libc.so", "libstdc++", "libgcc_s", "libm.so", "libkrel_bench_allocs"})
+    for (const char* prefix :
+         {"libc.so", "libstdc++", "libgcc_s", "libm.so", "libkrel_bench_allocs"})
         if (std::strncmp(base, prefix, std::strlen(prefix)) == 0) return true;
     return false;
 }
@@ -75,7 +76,8 @@ int CollectRanges(dl_phdr_info* info, size_t, void* data) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
         const Range r{info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
-        if (engine && g_ranges.engineCount < kMaxRanges) g_ranges.engine[g_ranges.engineCount++] = r;
+        if (engine && g_ranges.engineCount < kMaxRanges)
+            g_ranges.engine[g_ranges.engineCount++] = r;
         if (runtime && g_ranges.runtimeCount < kMaxRanges)
             g_ranges.runtime[g_ranges.runtimeCount++] = r;
     }
@@ -120,9 +122,8 @@ __attribute__((visibility("default"))) void krel_bench_allocs_begin(const void* 
     g_active = true;
 }
 
-__attribute__((visibility("default"))) void krel_bench_allocs_end(uint64_t* engine,
-                                                                   uint64_t* renderThread,
-                                                                   uint64_t* all) {
+__attribute__((visibility("default"))) void
+krel_bench_allocs_end(uint64_t* engine, uint64_t* renderThread, uint64_t* all) {
     g_active = false;
     *engine = g_engine;
     *renderThread = g_render;

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window = SDL_CreateWindow("raw GL reference", 0, 0, bench::kWidth,
-                                          bench::kHeight, SDL_WINDOW_OPENGL);
+    SDL_Window* window = SDL_CreateWindow("raw GL reference", 0, 0, bench::kWidth, bench::kHeight,
+                                          SDL_WINDOW_OPENGL);
     if (!window) return 1;
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return 1;

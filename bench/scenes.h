@@ -33,9 +33,9 @@ constexpr int kTextureSize = 64;
 enum class Scene { S1, S2 };
 
 struct Sprite {
-    float cx, cy;  // centre, pixels
-    float size;    // width = height, pixels
-    float angle;   // degrees
+    float cx, cy; // centre, pixels
+    float size;   // width = height, pixels
+    float angle;  // degrees
 };
 
 inline float SceneAlpha(Scene scene) {

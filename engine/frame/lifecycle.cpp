@@ -3,6 +3,7 @@
 #include "engine/frame/lifecycle.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outports.h"
 #include "engine/frame/timers.h"
@@ -98,7 +99,10 @@ void TearDown(bool windowPath) {
     g_frame.running = false;
     timers::StopAll();
     if (windowPath)
-        if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
+        if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) {
+            close();
+            gl::Forget();
+        }
     plat::Sleep(50);
     // Module tables, in this order: layers, textures, effects, short effects.
     krelClearAllLayers();
@@ -161,6 +165,8 @@ KREL_API void krelRender(void) {
             plat::DispatchMessage(m);
         if (!g_frame.running) return;
     }
+    // Application code ran since the last frame and may have changed GL state.
+    gl::Forget();
     TOutPort& p = outports::Current();
     const uint32_t now = plat::TickCount();
     if (uint32_t(now - p.FrameTime) < p.FrameInterval) return;
@@ -199,8 +205,10 @@ KREL_API void krelRender(void) {
     // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;
 
-    if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1]))
+    if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1])) {
         render(g_frame.currentOutPort);
+        gl::Forget();
+    }
     plat::SwapBuffers();
     plat::Sleep(0);
 }
@@ -283,16 +291,18 @@ KREL_API void krelSetClearColor(float R, float G, float B) {
 }
 
 KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
-    glEnable(GL_ALPHA_TEST);
+    // Called from application code, where the shadow may be stale: every call is issued.
+    gl::Forget();
+    gl::Enable(gl::Cap::AlphaTest);
     switch (Mode) {
     case atAll:
-        glDisable(GL_ALPHA_TEST);
+        gl::Disable(gl::Cap::AlphaTest);
         break;
     case atPrecision:
-        glAlphaFunc(GL_NOTEQUAL, 0.0f);
+        gl::AlphaFunc(GL_NOTEQUAL, 0.0f);
         break;
     case atMask:
-        glAlphaFunc(GL_EQUAL, 1.0f);
+        gl::AlphaFunc(GL_EQUAL, 1.0f);
         break;
     default:
         break;
