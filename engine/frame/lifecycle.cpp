@@ -157,6 +157,8 @@ KREL_API void krelStart(void) {
 
 KREL_API void krelRender(void) {
     if (!g_frame.running) return;
+    // Application code ran since the last frame and may have changed GL state.
+    gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
@@ -165,8 +167,6 @@ KREL_API void krelRender(void) {
             plat::DispatchMessage(m);
         if (!g_frame.running) return;
     }
-    // Application code ran since the last frame and may have changed GL state.
-    gl::Forget();
     TOutPort& p = outports::Current();
     const uint32_t now = plat::TickCount();
     if (uint32_t(now - p.FrameTime) < p.FrameInterval) return;
