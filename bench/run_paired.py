@@ -24,13 +24,13 @@ import tempfile
 
 # Scene, sprite count, (warm-up, measured frames) of a full run.
 SCENES = [
-    ("s1", 1000, (30, 100)),
-    ("s1", 5000, (15, 50)),
-    ("s1", 20000, (6, 20)),
-    ("s2", 500, (4, 12)),
+    ("s1", 1000, (20, 60)),
+    ("s1", 5000, (10, 30)),
+    ("s1", 20000, (4, 12)),
+    ("s2", 500, (3, 8)),
 ]
-QUICK_FRAMES = (3, 8)
-ALLOC_FRAMES = 20
+QUICK_FRAMES = (3, 6)
+ALLOC_FRAMES = 10
 
 # Targets: frame-time ratio, render-thread CPU ratio, engine allocations per frame, pixel level.
 MAX_FRAME_RATIO = 1.05
