@@ -113,6 +113,7 @@ def main():
     print(f"machine: {machine()}")
     print(f"date: {datetime.datetime.now().isoformat(timespec='minutes')}")
     print(f"pairs per scene: {pairs}{' (quick)' if args.quick else ''}")
+    print("load average at start: %.2f %.2f %.2f" % os.getloadavg())
     print()
 
     scenes = SCENES
@@ -184,6 +185,7 @@ def main():
               f"{r['a_cpu']:.2f} | {r['b_cpu']:.2f} | {r['cpu_ratio']:.2f} | {allocs} | "
               f"{thread} | {r['worst']} ({r['differing']}) |")
     print()
+    print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
     print("targets:", "all met" if all_ok else "NOT all met",
           f"(ratio <= {MAX_FRAME_RATIO}, CPU ratio <= {MAX_CPU_RATIO}, 0 engine allocations, "
           f"pixel difference <= {MAX_PIXEL_DIFFERENCE})")
