@@ -239,28 +239,29 @@ protected:
 };
 
 TEST_F(GLStateSeen, CallbacksSeeTheStateTheDrawingCallsLeave) {
+    const GLState afterLayer = AfterLayer(); // the textures are gone after the close
     krelRender();
     // Float state read back is compared exactly: the colours above are exact in any format.
     const float glGreater = 0.01f;
     ASSERT_EQ(ReadState().alphaReference, glGreater) << "the driver rounds the alpha reference";
     EXPECT_EQ(g_inUserObject[0], AfterOutline());
     EXPECT_EQ(g_inUserObject[1], AfterEasy());
-    EXPECT_EQ(g_seen.state[size_t(Kind::Render)], AfterLayer());
-    EXPECT_EQ(ReadState(), AfterLayer()) << "after krelRender";
+    EXPECT_EQ(g_seen.state[size_t(Kind::Render)], afterLayer);
+    EXPECT_EQ(ReadState(), afterLayer) << "after krelRender";
 
     // Between frames nothing changes it: the window callback, and the inputs and timer calls
     // at the start of the next frame, see the same.
     Deliver(WM_MOUSEMOVE, 0, 0);
     ASSERT_GT(g_seen.calls[size_t(Kind::Window)], 0);
-    EXPECT_EQ(g_seen.state[size_t(Kind::Window)], AfterLayer());
+    EXPECT_EQ(g_seen.state[size_t(Kind::Window)], afterLayer);
     FrameWithTimers();
-    EXPECT_EQ(g_seen.state[size_t(Kind::Inputs)], AfterLayer());
-    EXPECT_EQ(g_seen.state[size_t(Kind::Timer)], AfterLayer());
+    EXPECT_EQ(g_seen.state[size_t(Kind::Inputs)], afterLayer);
+    EXPECT_EQ(g_seen.state[size_t(Kind::Timer)], afterLayer);
 
     krelExit();
     PumpMessages();
     ASSERT_EQ(g_seen.calls[size_t(Kind::Close)], 1);
-    EXPECT_EQ(g_seen.state[size_t(Kind::Close)], AfterLayer());
+    EXPECT_EQ(g_seen.state[size_t(Kind::Close)], afterLayer);
 }
 
 TEST_F(GLStateSeen, StateChangedByApplicationCodeDoesNotChangeWhatIsDrawnAfterIt) {
