@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -188,25 +189,21 @@ protected:
     GLState AfterOutline() const {
         GLState s = Common();
         s.alphaTest = true;
-        s.binding = GLint(alphaTexture_->GLTexture);
-        s.envMode = GL_MODULATE;
-        const float blue[4] = {0, 0, 1, 0.5f};
-        std::memcpy(s.color, blue, sizeof blue);
-        return s;
+        return Drawn(s, alphaTexture_, GL_MODULATE, {0, 0, 1, 0.5f});
     }
     GLState AfterEasy() const {
         GLState s = AfterOutline();
         s.alphaTest = false;
-        const float white[4] = {1, 1, 1, 1};
-        std::memcpy(s.color, white, sizeof white);
-        return s;
+        return Drawn(s, alphaTexture_, GL_MODULATE, {1, 1, 1, 1});
     }
     GLState AfterLayer() const {
-        GLState s = AfterEasy();
-        s.binding = GLint(opaqueTexture_->GLTexture);
-        s.envMode = GL_REPLACE;
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        std::memcpy(s.color, grey, sizeof grey);
+        return Drawn(AfterEasy(), opaqueTexture_, GL_REPLACE, {0.5f, 0.5f, 0.5f, 1});
+    }
+    // `s` with the texture, environment and colour a sprite left.
+    static GLState Drawn(GLState s, PTexture texture, GLint env, const std::array<float, 4>& rgba) {
+        s.binding = GLint(texture->GLTexture);
+        s.envMode = env;
+        std::memcpy(s.color, rgba.data(), sizeof s.color);
         return s;
     }
     static GLState Common() {
