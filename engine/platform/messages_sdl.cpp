@@ -177,11 +177,12 @@ void PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         TranslateEvent(e);
+    // Nothing is allocated while no injected message waits (a frame's pump allocates nothing).
+    std::unique_lock<std::mutex> lock(g_queueLock);
+    if (g_injected.empty()) return;
     std::deque<Message> injected;
-    {
-        std::lock_guard<std::mutex> lock(g_queueLock);
-        injected.swap(g_injected);
-    }
+    injected.swap(g_injected);
+    lock.unlock();
     for (const Message& m : injected) {
         TrackState(m.msg, m.wparam);
         Enqueue(m.msg, m.wparam, m.lparam);
