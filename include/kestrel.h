@@ -421,8 +421,9 @@ KREL_API PSpriteEx krelAddSpriteEx(float X, float Y, uint8_t Layer);
 KREL_API PAnimSprite krelAddAnimSprite(float X, float Y, uint8_t Layer);
 /* Adds a user object at (0, 0) drawn by Proc (may be nil). Nil as krelAddEasySprite. */
 KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc);
-/* Delete a sprite; each accepts a record of any of the four sprite kinds. Nil, text sprites,
-   buttons and sliders are ignored. Effects in its slots stay alive. */
+/* Delete a sprite; each accepts a record of any of the four sprite kinds, or one whose
+   SpriteType was set to 7 or more to hide it. Nil, text sprites, buttons and sliders are
+   ignored. Effects in its slots stay alive. */
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite);
 KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite);
 KREL_API void krelDeleteAnimSprite(PAnimSprite Sprite);
@@ -436,7 +437,8 @@ KREL_API void krelClearLayer(uint8_t Layer);
 KREL_API void krelClearAllLayers(void);
 /* The current out port draws layers FirstLayer .. FirstLayer + Count - 1 (Count at least 1). */
 KREL_API void krelSetZLevels(uint8_t FirstLayer, uint8_t Count);
-/* Computes the corners X1..Y4 from X, Y, Width, Height and Angle; takes a PAnimSprite too. */
+/* Computes the corners X1..Y4 from X, Y, Width, Height and Angle; takes a PAnimSprite too.
+   Records without corner fields (other kinds, or a hidden tag of 7 or more) are left alone. */
 KREL_API void krelNotifySprite(PSpriteEx Sprite);
 /* Sets Height (ByWidth) or Width from the proportions of the record's texture. Only easy,
    extended and animated sprites and sliders; nothing without a texture or with a texture of
