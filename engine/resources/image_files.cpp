@@ -233,7 +233,7 @@ extern "C" {
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps) {
-    if (!FileName) return nullptr;
+    if (!FileName || !HasRenderingContext()) return nullptr;
     const std::string name(FileName, strnlen(FileName, 255));
     if (!plat::FileExists(name.c_str())) return nullptr;
 
