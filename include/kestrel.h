@@ -286,7 +286,8 @@ typedef struct TPackFile {
 typedef TPackFile* PPackFile;
 
 /* Opens a pack file without sharing and reads its directory. Nil when the file is missing,
-   locked by another open, has another signature or a directory that does not fit the file. */
+   locked by another open, has another signature, a directory that does not fit the file, or
+   more than 65536 directory entries. */
 KREL_API PPackFile krelOpenPack(const char* FileName);
 /* Reads the data chunk Name (the last directory entry of that name; stored names match with
    trailing spaces and control characters removed, case-sensitively). Returns a new block that
