@@ -1,6 +1,7 @@
-// S3TC (DXT1, DXT3, DXT5) block encoder for texture chunks. It fits each 4x4 block against the
-// engine's own decoding arithmetic (fields widened by a shift, no bit replication), so what the
-// engine decodes on the CPU is what the encoder measured.
+// S3TC (DXT1, DXT3, DXT5) block encoding for texture chunks, through libsquish's cluster fit.
+// Colours of DXT3 and DXT5 blocks are weighted by alpha and fitted only to the pixels whose
+// alpha decodes above 0, as DXT1 with alpha fits only its opaque pixels: what is never seen
+// costs the visible pixels nothing. (krel_bench_dxt compares it with the encoder it replaced.)
 #pragma once
 
 #include <cstddef>
