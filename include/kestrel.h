@@ -4,7 +4,9 @@
  * A 2D engine over OpenGL 1.x.  Every object the engine hands out is a plain record that the
  * engine allocates and owns; the application edits its fields in place through the returned
  * pointer.  Nothing is thrown across this interface: a function that can fail says what it
- * returns then.  Usable from C99 and C++.
+ * returns then.  Calls that need the rendering context (textures, out ports, GL switches)
+ * return nil or do nothing before krelInit / krelInit2 and after teardown.  Usable from C99
+ * and C++.
  *
  * Types: Single float, Double double, Byte/Boolean uint8_t, Word uint16_t, SmallInt int16_t,
  * LongWord uint32_t, LongInt int32_t.  Enumerations are one byte.
@@ -171,7 +173,7 @@ typedef TOutPort* POutPort;
 
 /* The main out port (entry 0); valid for the life of the library. */
 KREL_API POutPort krelGetMainOutPort(void);
-/* Enables a further out port; nil when four are enabled. */
+/* Enables a further out port; nil when four are enabled or without a rendering context. */
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval);
 /* Disables an out port; nil or an already disabled one is ignored. */
@@ -237,8 +239,9 @@ typedef TTexture* PTexture;
 
 /* Uploads pixels already in memory (rows bottom to top, R G B [A], no padding) or, with a
    Compression other than tcqNone, Size bytes of S3TC blocks. The buffer is not kept. Returns
-   the new texture; nil only when compressed data cannot be taken (driver without S3TC and
-   compression, or Size too small for the blocks; bytes beyond the blocks are ignored). */
+   the new texture; nil only without a rendering context or when compressed data cannot be
+   taken (driver without S3TC and compression, or Size too small for the blocks; bytes beyond
+   the blocks are ignored). */
 KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32_t Width,
                                        uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
                                        TTextureMode Mode, TTextureCompressionQuality Compression,
@@ -255,7 +258,8 @@ KREL_API void krelClearTextures(void);
 /* Reads an image file into a new texture: through DevIL with optDevIL, otherwise ".bmp"
    (24/32-bit uncompressed) and ".tga" (types 2 and 10) files. Without MipMaps the image is
    scaled to power-of-two sizes (at most 4096). FreePixels drops the pixel copy after upload.
-   Returns nil when the file cannot be read. */
+   Returns nil when the file cannot be read, when a side exceeds the driver's largest texture
+   size, or when the load would need more than 512 MiB of memory at its peak. */
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps);
