@@ -2,6 +2,7 @@
 // options and teardown.
 #include "engine/frame/lifecycle.h"
 
+#include "engine/effects/short_effects.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outports.h"
@@ -104,6 +105,8 @@ void TearDown(bool windowPath) {
     krelClearAllLayers();
     krelClearTextures();
     images::UnloadDevIL(); // also when no texture was left to clear
+    krelClearEffects();
+    effects::TearDownShortEffects();
     window::ReleaseGLContext();
     g_up = false;
     if (windowPath) log::Write("Normal exiting...", true, true);
@@ -189,13 +192,14 @@ KREL_API void krelRender(void) {
     if (!g_frame.running) return; // a callback tore the engine down
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
-    // (short effects before the sprites)
+    effects::RunShortEffects(true);
+    if (!g_frame.running) return; // a callback tore the engine down
     // The out port's layer range as it stood when the frame began, in increasing order.
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
     for (int layer = firstLayer; layer <= lastLayer; ++layer)
         sprites::DrawLayer(layer);
     // (the cursor, when enabled and visible)
-    // (short effects after the sprites)
+    effects::RunShortEffects(false);
     // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;
 

@@ -4,6 +4,7 @@
 
 #include "kestrel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,6 +124,13 @@ void Beep(uint32_t frequency, uint32_t ms);
 void* LoadLibrary(const char* name);
 void* GetProcAddress(void* library, const char* name);
 void FreeLibrary(void* library);
+
+// ---- Memory ----------------------------------------------------------------------------------
+
+// Zero-filled memory whose every address fits in 32 bits, for records whose address the
+// interface hands out as a LongWord. Nil when there is none to be had; release with FreeLow.
+void* AllocateLow(size_t bytes);
+void FreeLow(void* block, size_t bytes);
 
 // ---- Input devices ---------------------------------------------------------------------------
 // The system keyboard, the system mouse and the first attached joystick, read the way DirectInput
