@@ -331,40 +331,32 @@ void EncodeAlphaDXT5(const BlockPixels& px, uint8_t out[8], std::array<bool, 16>
 
 std::vector<uint8_t> EncodeBlocks(const uint8_t* rgba, uint32_t width, uint32_t height,
                                   BlockFormat format) {
-    const size_t across = (size_t(width) + 3) / 4;
-    const size_t down = (size_t(height) + 3) / 4;
-    const size_t blockBytes = BlockBytes(format);
-    std::vector<uint8_t> out(across * down * blockBytes);
-    uint8_t* dst = out.data();
-    for (size_t by = 0; by < down; ++by) {
-        for (size_t bx = 0; bx < across; ++bx, dst += blockBytes) {
-            BlockPixels px;
-            for (int k = 0; k < 16; ++k) {
-                const size_t x = bx * 4 + k % 4, y = by * 4 + k / 4;
-                if (x >= width || y >= height) continue;
-                const uint8_t* s = rgba + (y * width + x) * 4;
-                px[k] = Pixel{s[0], s[1], s[2], s[3], true};
-            }
-            std::array<bool, 16> invisible{};
-            switch (format) {
-            case BlockFormat::DXT1:
-                EncodeColour(px, true, false, invisible, dst);
-                break;
-            case BlockFormat::DXT1Alpha:
-                EncodeColour(px, true, true, invisible, dst);
-                break;
-            case BlockFormat::DXT3:
-                EncodeAlphaDXT3(px, dst, invisible);
-                EncodeColour(px, false, false, invisible, dst + 8);
-                break;
-            case BlockFormat::DXT5:
-                EncodeAlphaDXT5(px, dst, invisible);
-                EncodeColour(px, false, false, invisible, dst + 8);
-                break;
-            }
-        }
-    }
-    return out;
+    return EncodeEachBlock(rgba, width, height, format,
+                           [format](const SourceBlock& block, uint8_t* dst) {
+                               BlockPixels px;
+                               for (int k = 0; k < 16; ++k) {
+                                   if (!(block.inside >> k & 1)) continue;
+                                   const uint8_t* s = &block.rgba[size_t(k) * 4];
+                                   px[k] = Pixel{s[0], s[1], s[2], s[3], true};
+                               }
+                               std::array<bool, 16> invisible{};
+                               switch (format) {
+                               case BlockFormat::DXT1:
+                                   EncodeColour(px, true, false, invisible, dst);
+                                   break;
+                               case BlockFormat::DXT1Alpha:
+                                   EncodeColour(px, true, true, invisible, dst);
+                                   break;
+                               case BlockFormat::DXT3:
+                                   EncodeAlphaDXT3(px, dst, invisible);
+                                   EncodeColour(px, false, false, invisible, dst + 8);
+                                   break;
+                               case BlockFormat::DXT5:
+                                   EncodeAlphaDXT5(px, dst, invisible);
+                                   EncodeColour(px, false, false, invisible, dst + 8);
+                                   break;
+                               }
+                           });
 }
 
 } // namespace krelpak::reference

@@ -56,8 +56,9 @@ size_t BlockBytes(BlockFormat format) {
     return format == BlockFormat::DXT1 || format == BlockFormat::DXT1Alpha ? 8 : 16;
 }
 
-std::vector<uint8_t> EncodeBlocks(const uint8_t* rgba, uint32_t width, uint32_t height,
-                                  BlockFormat format) {
+std::vector<uint8_t>
+EncodeEachBlock(const uint8_t* rgba, uint32_t width, uint32_t height, BlockFormat format,
+                const std::function<void(const SourceBlock&, uint8_t* out)>& encode) {
     const size_t across = (size_t(width) + 3) / 4;
     const size_t down = (size_t(height) + 3) / 4;
     const size_t blockBytes = BlockBytes(format);
@@ -65,18 +66,25 @@ std::vector<uint8_t> EncodeBlocks(const uint8_t* rgba, uint32_t width, uint32_t 
     uint8_t* dst = out.data();
     for (size_t by = 0; by < down; ++by) {
         for (size_t bx = 0; bx < across; ++bx, dst += blockBytes) {
-            std::array<uint8_t, 64> px{};
-            int inside = 0;
+            SourceBlock block;
             for (int k = 0; k < 16; ++k) {
                 const size_t x = bx * 4 + size_t(k % 4), y = by * 4 + size_t(k / 4);
                 if (x >= width || y >= height) continue;
-                std::memcpy(&px[size_t(k) * 4], rgba + (y * width + x) * 4, 4);
-                inside |= 1 << k;
+                std::memcpy(&block.rgba[size_t(k) * 4], rgba + (y * width + x) * 4, 4);
+                block.inside |= 1 << k;
             }
-            EncodeBlock(px, inside, format, dst);
+            encode(block, dst);
         }
     }
     return out;
+}
+
+std::vector<uint8_t> EncodeBlocks(const uint8_t* rgba, uint32_t width, uint32_t height,
+                                  BlockFormat format) {
+    return EncodeEachBlock(rgba, width, height, format,
+                           [format](const SourceBlock& b, uint8_t* out) {
+                               EncodeBlock(b.rgba, b.inside, format, out);
+                           });
 }
 
 } // namespace krelpak
