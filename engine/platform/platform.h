@@ -4,6 +4,7 @@
 
 #include "kestrel.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -108,8 +109,18 @@ int16_t GetAsyncKeyState(int vk);
 // Milliseconds from a monotonic clock, 32-bit, wrapping (replaceable by the test hooks).
 uint32_t TickCount();
 void Sleep(uint32_t ms);
-// Starts a detached thread running fn(arg).
-bool StartThread(void (*fn)(void*), void* arg);
+// A thread the engine started; it is joined before the engine lets go of it.
+struct Thread;
+// Starts a thread running fn(arg); nullptr when none could be started.
+Thread* StartThread(void (*fn)(void*), void* arg);
+// Waits for the thread to end and frees its handle. Called on the thread itself, it only lets
+// the handle go (the thread ends by itself). nullptr is ignored.
+void JoinThread(Thread* thread);
+// Sleeps `ms` milliseconds, or less when `word` no longer holds `expected` and WakeSleepers
+// was called after the change. True when it woke early.
+bool SleepWhile(const std::atomic<uint64_t>& word, uint64_t expected, uint32_t ms);
+// Wakes every SleepWhile whose word changed.
+void WakeSleepers();
 // The executable's path as the system gives it, cut to its first 255 characters.
 std::string ExecutablePath();
 // Major and minor number of the kernel release.
