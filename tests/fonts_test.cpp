@@ -199,13 +199,24 @@ TEST_F(Fonts, GenFontRefusesArgumentsItCannotLayOut) {
             << r.why;
     EXPECT_EQ(TextureCount(), 0u);
 
-    // Just inside the limits: a margin below half a cell, a 16384-pixel atlas side, an em size.
+    // Just inside the limits: a margin below half a cell, a 16384-pixel atlas side, an em size,
+    // a very long face name, and every code (each showing its low byte's glyph; the width table
+    // holds what its 16-bit count can say).
+    const std::string longName(10000, 'x');
     for (PFont f : {krelGenFont(24, "Arial", 9, 9, 65, 66, 16, 4, 0),
                     krelGenFont(24, "Arial", 8192, 2, 65, 66, 2, 0, 0),
-                    krelGenFont(-24, "Arial", 8, 8, 65, 66, 2, 0, 0)}) {
+                    krelGenFont(-24, "Arial", 8, 8, 65, 66, 2, 0, 0),
+                    krelGenFont(24, longName.c_str(), 8, 8, 65, 66, 2, 0, 0)}) {
         EXPECT_NE(f, nullptr);
         krelFreeFont(f);
     }
+    PFont all = krelGenFont(24, "Arial", 1, 1, 0, 65535, 16384, 0, 0);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->Columns, 16384);
+    EXPECT_EQ(all->Rows, 4);
+    EXPECT_EQ(all->WidthCount, 65535);
+    EXPECT_EQ(all->Widths[0x141], all->Widths[0x41]);
+    krelFreeFont(all);
     // Without the rendering context nothing is made.
     krelDestroy();
     EXPECT_EQ(krelGenFont(24, "Arial", 8, 8, 32, 127, 16, 0, 0), nullptr);

@@ -153,6 +153,17 @@ TEST_F(Text, MeasuringIsOneLineOfAdvancesAndSpacing) {
     EXPECT_FLOAT_EQ(krelGetTextSpriteWidth(s, "abc"), 3.2f);
     EXPECT_EQ(krelGetTextSpriteWidth(nullptr, "abc"), 0.0f);
 
+    // A width table shorter than the font's range (a metrics file may say so): codes past
+    // its end are CharWidth wide.
+    const std::string shortTable = WriteFile("short.metrics", Metrics('A', 'Z', 26, 1, {50}));
+    PFont brief = krelLoadFont(shortTable.c_str(), nullptr);
+    ASSERT_NE(brief, nullptr);
+    s->Font = brief;
+    s->CharWidth = 1;
+    s->Spacing = 0;
+    EXPECT_FLOAT_EQ(krelGetTextSpriteWidth(s, "AZ"), 1.5f);
+    krelFreeFont(brief);
+
     // Setting a text measures it.
     s->Font = font;
     s->CharWidth = 0.5f;
