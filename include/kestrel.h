@@ -12,6 +12,7 @@
 #ifndef KESTREL_H
 #define KESTREL_H
 
+#include <stddef.h> /* NULL, for the nil arguments of the interface */
 #include <stdint.h>
 
 #if defined(KREL_BUILDING_LIBRARY)
