@@ -16,8 +16,6 @@ using namespace gui_scene;
 namespace {
 
 constexpr int kPixelsPerUnit = 100; // 400 x 300 window, 4 x 3 world
-constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
-                   kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
 // Two presses at one place within this many milliseconds make a double click (the window
 // system's setting, shortened for this program so the tests need not wait long between clicks).

@@ -1,9 +1,10 @@
-// Helpers of the font, text and widget tests: files in a scratch directory, a small TGA
-// writer, hand-made fonts whose glyph cells are solid colours, and real pointer events through
-// xdotool.
+// Helpers of the font, text and widget tests (beside the sprite tests' scenes): files in a
+// scratch directory, a small TGA writer, hand-made fonts whose glyph cells are solid colours,
+// and real pointer events through xdotool.
 #pragma once
 
 #include "harness.h"
+#include "sprites_scene.h"
 
 #include "engine/gui/fonts.h"
 #include "engine/platform/platform.h"
@@ -23,6 +24,12 @@
 namespace gui_scene {
 
 using Bytes = std::vector<uint8_t>;
+using sprites_scene::CellTexture;
+using sprites_scene::ExpectColours;
+using sprites_scene::Probe;
+
+constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
+                   kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
 // A path in a scratch directory of this test program.
 inline std::string ScratchPath(const std::string& name) {
@@ -70,27 +77,6 @@ inline Bytes Metrics(uint16_t first, uint16_t last, uint16_t columns, uint16_t r
     return krel::gui::EncodeFontMetrics(m);
 }
 
-// An opaque texture of columns x rows cells of cellSize texels, one colour (0xRRGGBB) per cell
-// listed row by row from the top; nearest filtering, modulated by the drawing colour.
-inline PTexture CellTexture(int columns, int rows, const std::vector<uint32_t>& cells,
-                            int cellSize = 4) {
-    const int w = columns * cellSize, h = rows * cellSize;
-    Bytes px(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y) {
-        const int rowFromTop = rows - 1 - y / cellSize;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = cells[size_t(rowFromTop * columns + x / cellSize)];
-            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            p[0] = uint8_t(c >> 16);
-            p[1] = uint8_t(c >> 8);
-            p[2] = uint8_t(c);
-            p[3] = 255;
-        }
-    }
-    return krelAddDirectTexture(px.data(), uint32_t(px.size()), uint32_t(w), uint32_t(h), 32,
-                                tfNearest, tmModulate, tcqNone, 0);
-}
-
 // A font of codes first.. with one solid colour per glyph cell (columns x rows cells) and the
 // given width table (empty: monospaced), loaded from a metrics file.
 inline PFont ColourFont(uint16_t first, int columns, int rows, const std::vector<uint32_t>& cells,
@@ -100,7 +86,7 @@ inline PFont ColourFont(uint16_t first, int columns, int rows, const std::vector
         WriteFile("colour_font_" + std::to_string(first) + ".metrics",
                   Metrics(first, last, uint16_t(columns), uint16_t(rows), widths));
     PFont font = krelLoadFont(path.c_str(), nullptr);
-    if (font) font->Texture = CellTexture(columns, rows, cells);
+    if (font) font->Texture = sprites_scene::CellTexture(columns, rows, cells);
     return font;
 }
 

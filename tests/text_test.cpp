@@ -13,23 +13,15 @@ using namespace gui_scene;
 
 namespace {
 
-constexpr int kPixelsPerUnit = 40; // 160 x 120 window, 4 x 3 world
-constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
-                   kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
-
 class Text : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartEngine(optNoLog, nullptr, 160, 120);
-        krelSetClearColor(0, 0, 0);
+        sprites_scene::StartScene(); // 160 x 120 pixels: 40 a world unit
         // Codes 'A'..'D' in one row: red, green, blue, yellow; 'B' half as wide as the others.
         font = ColourFont('A', 4, 1, {kRed, kGreen, kBlue, kYellow}, {100, 50, 100, 100});
         ASSERT_NE(font, nullptr);
     }
-    void TearDown() override {
-        krelDestroy();
-        UseRealClock();
-    }
+    void TearDown() override { sprites_scene::StopScene(); }
 
     // A text sprite with half-unit glyphs (20 pixels) at (x, y).
     PTextSprite Add(const char* text, float x, float y) {
@@ -44,17 +36,6 @@ protected:
 
     PFont font = nullptr;
 };
-
-struct Probe {
-    float x, y;
-    uint32_t rgb;
-};
-void ExpectColours(const Image& frame, std::initializer_list<Probe> probes, const char* name) {
-    for (const Probe& p : probes)
-        EXPECT_TRUE(
-            PixelIs(frame, int(p.x * kPixelsPerUnit), int(p.y * kPixelsPerUnit), p.rgb, 3, name))
-            << name << " at world (" << p.x << ", " << p.y << ")";
-}
 
 } // namespace
 

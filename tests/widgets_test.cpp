@@ -14,32 +14,13 @@ using namespace gui_scene;
 
 namespace {
 
-constexpr int kPixelsPerUnit = 40; // 160 x 120 window, 4 x 3 world
-constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
-                   kYellow = 0xFFFF00;
-
 class Widgets : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartEngine(optNoLog, nullptr, 160, 120);
-        krelSetClearColor(0, 0, 0);
+        sprites_scene::StartScene(); // 160 x 120 pixels: 40 a world unit
     }
-    void TearDown() override {
-        krelDestroy();
-        UseRealClock();
-    }
+    void TearDown() override { sprites_scene::StopScene(); }
 };
-
-struct Probe {
-    float x, y;
-    uint32_t rgb;
-};
-void ExpectColours(const Image& frame, std::initializer_list<Probe> probes, const char* name) {
-    for (const Probe& p : probes)
-        EXPECT_TRUE(
-            PixelIs(frame, int(p.x * kPixelsPerUnit), int(p.y * kPixelsPerUnit), p.rgb, 3, name))
-            << name << " at world (" << p.x << ", " << p.y << ")";
-}
 
 // Four cells side by side: red, green (transparent when `window`), blue, yellow.
 PTexture SliderTexture(bool window) {

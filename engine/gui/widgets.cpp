@@ -59,6 +59,20 @@ void InstallHooks() {
     (void)installed;
 }
 
+// Registers a new record of the list's kind on `layer`, with room made first for its list
+// entry (the caller appends it once the record is set up). Nil when memory runs out or the layer
+// does not exist.
+template <typename Record>
+Record* RegisterListed(std::vector<Record*>& list, uint8_t kind, uint8_t layer) {
+    InstallHooks();
+    try {
+        list.reserve(list.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return static_cast<Record*>(sprites::RegisterRecord(sizeof(Record), kind, layer));
+}
+
 // A quad of four texture coordinates and vertices, in this order.
 void Quad(const float (&st)[4][2], const float (&xy)[4][2]) {
     for (int i = 0; i < 4; ++i) {
@@ -171,14 +185,7 @@ extern "C" {
 
 KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, PFont Font,
                                            float CharWidth, float CharHeight, uint8_t Layer) {
-    InstallHooks();
-    try {
-        g_buttons.reserve(g_buttons.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    auto* b = static_cast<PButtonSprite>(
-        sprites::RegisterRecord(sizeof(TButtonSprite), stButtonSprite, Layer));
+    auto* b = RegisterListed(g_buttons, stButtonSprite, Layer);
     if (!b) return nullptr;
     b->X = X;
     b->Y = Y;
@@ -212,14 +219,7 @@ KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
 }
 
 KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer) {
-    InstallHooks();
-    try {
-        g_sliders.reserve(g_sliders.size() + 1);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    auto* s = static_cast<PSliderSprite>(
-        sprites::RegisterRecord(sizeof(TSliderSprite), sprites::kSliderSprite, Layer));
+    auto* s = RegisterListed(g_sliders, sprites::kSliderSprite, Layer);
     if (!s) return nullptr;
     s->X = X;
     s->Y = Y;
