@@ -36,51 +36,49 @@ uint8_t PercentOf(int advance, int widest) {
 
 // Averages the glyph's box [0, boxWidth) x [0, boxHeight) (pen at x 0, cell top at y 0) down
 // into a width x height block: every target pixel is the mean coverage of the part of the box
-// it covers. Pixels of the glyph outside the box are cut off.
+// it covers. Pixels of the glyph outside the box are cut off. `scratch` is reused between calls.
+struct ReduceScratch {
+    std::vector<double> sums; // per target column
+    std::vector<int> firstX;  // glyph columns under target column i: [firstX, endX)
+    std::vector<int> endX;
+};
 void ReduceGlyph(const plat::GlyphCoverage& g, int boxWidth, int boxHeight, int width, int height,
-                 std::vector<uint8_t>& out, std::vector<float>& rowSums) {
+                 std::vector<uint8_t>& out, ReduceScratch& scratch) {
     out.assign(size_t(width) * size_t(height), 0);
     if (boxWidth <= 0 || boxHeight <= 0 || g.width <= 0 || g.height <= 0) return;
     const double sx = double(boxWidth) / width, sy = double(boxHeight) / height;
-
-    // Horizontal pass over the glyph's rows: row r holds the weighted sums of the target
-    // columns.
-    rowSums.assign(size_t(g.height) * size_t(width), 0.0f);
     const int xBegin = std::max(0, g.left), xEnd = std::min(boxWidth, g.left + g.width);
-    for (int r = 0; r < g.height; ++r) {
-        const int y = g.top + r;
-        if (y < 0 || y >= boxHeight) continue;
-        const uint8_t* row = g.rows + ptrdiff_t(r) * g.pitch;
-        float* sums = &rowSums[size_t(r) * size_t(width)];
-        for (int i = 0; i < width; ++i) {
-            const double a = i * sx, b = (i + 1) * sx;
-            const int x0 = std::max(xBegin, int(std::floor(a)));
-            const int x1 = std::min(xEnd, int(std::ceil(b)));
-            double sum = 0;
-            for (int x = x0; x < x1; ++x)
-                sum += (std::min(b, x + 1.0) - std::max(a, double(x))) * row[x - g.left];
-            sums[i] = float(sum);
-        }
-    }
-    // Vertical pass into the target rows.
     const int yBegin = std::max(0, g.top), yEnd = std::min(boxHeight, g.top + g.height);
-    const double area = sx * sy;
-    std::vector<double> acc(static_cast<size_t>(width));
+    std::vector<double>& sums = scratch.sums;
+    sums.resize(size_t(width));
+    scratch.firstX.resize(size_t(width));
+    scratch.endX.resize(size_t(width));
+    for (int i = 0; i < width; ++i) {
+        scratch.firstX[size_t(i)] = std::max(xBegin, int(std::floor(i * sx)));
+        scratch.endX[size_t(i)] = std::min(xEnd, int(std::ceil((i + 1) * sx)));
+    }
     for (int j = 0; j < height; ++j) {
-        const double a = j * sy, b = (j + 1) * sy;
-        const int y0 = std::max(yBegin, int(std::floor(a)));
-        const int y1 = std::min(yEnd, int(std::ceil(b)));
+        // The glyph rows under target row j, each weighted by how much of it the row covers.
+        const double top = j * sy, bottom = (j + 1) * sy;
+        const int y0 = std::max(yBegin, int(std::floor(top)));
+        const int y1 = std::min(yEnd, int(std::ceil(bottom)));
         if (y0 >= y1) continue;
-        std::fill(acc.begin(), acc.end(), 0.0);
+        std::fill(sums.begin(), sums.end(), 0.0);
         for (int y = y0; y < y1; ++y) {
-            const double w = std::min(b, y + 1.0) - std::max(a, double(y));
-            const float* sums = &rowSums[size_t(y - g.top) * size_t(width)];
-            for (int i = 0; i < width; ++i)
-                acc[size_t(i)] += w * sums[i];
+            const double wy = std::min(bottom, y + 1.0) - std::max(top, double(y));
+            const uint8_t* row = g.rows + ptrdiff_t(y - g.top) * g.pitch;
+            for (int i = 0; i < width; ++i) {
+                const double left = i * sx, right = (i + 1) * sx;
+                double sum = 0;
+                for (int x = scratch.firstX[size_t(i)]; x < scratch.endX[size_t(i)]; ++x)
+                    sum += (std::min(right, x + 1.0) - std::max(left, double(x))) * row[x - g.left];
+                sums[size_t(i)] += wy * sum;
+            }
         }
         uint8_t* target = &out[size_t(j) * size_t(width)];
+        const double area = sx * sy;
         for (int i = 0; i < width; ++i)
-            target[i] = uint8_t(std::clamp(std::lround(acc[size_t(i)] / area), 0L, 255L));
+            target[i] = uint8_t(std::clamp(std::lround(sums[size_t(i)] / area), 0L, 255L));
     }
 }
 
@@ -154,7 +152,7 @@ AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
         // Codes that show the same glyph (every code's low byte, the missing-glyph box) are
         // rendered and reduced once.
         std::unordered_map<uint32_t, ReducedGlyph> reduced;
-        std::vector<float> rowSums;
+        ReduceScratch scratch;
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t glyph = plat::GlyphOf(face.get(), uint8_t(request.firstChar + k));
             auto [it, fresh] = reduced.try_emplace(glyph);
@@ -163,7 +161,7 @@ AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
                 plat::GlyphCoverage g;
                 if (plat::RenderGlyph(face.get(), glyph, g)) cell.advance = g.advance;
                 ReduceGlyph(g, cell.advance, info.height, innerWidth, innerHeight, cell.pixels,
-                            rowSums);
+                            scratch);
             }
             out.widths[k] = PercentOf(cell.advance, info.maxAdvance);
             const size_t x = size_t(k % columns) * request.cellWidth + request.margin;

@@ -9,6 +9,13 @@
 #include <mutex>
 
 namespace krel::plat {
+namespace {
+
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+} // namespace
 
 bool PointerPosition(int& x, int& y) {
     static std::once_flag once;
@@ -19,8 +26,13 @@ bool PointerPosition(int& x, int& y) {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
-    if (!XQueryPointer(display, Window(window), &root, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
+    // A window that went away behind the engine's back (an embedding host destroyed it) makes
+    // the query fail; the default error handler would end the process.
+    const auto previous = XSetErrorHandler(IgnoreError);
+    const bool ok = XQueryPointer(display, Window(window), &root, &child, &rootX, &rootY, &winX,
+                                  &winY, &mask) != 0;
+    XSetErrorHandler(previous);
+    if (!ok) return false;
     x = winX;
     y = winY;
     return true;
