@@ -178,6 +178,7 @@ TEST_F(Mouse, CheckBoxTogglesAndTakesItsCaptionIn) {
     EXPECT_EQ(box->State, bsDown);
     EXPECT_EQ(Only("2:"), (std::vector<std::string>{"2:enable", "2:down", "2:down", "2:disable",
                                                     "2:enable", "2:down"}));
+    krelFreeFont(font);
 }
 
 TEST_F(Mouse, SliderFollowsADragInsideItsRectangle) {

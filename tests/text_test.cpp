@@ -21,7 +21,10 @@ protected:
         font = ColourFont('A', 4, 1, {kRed, kGreen, kBlue, kYellow}, {100, 50, 100, 100});
         ASSERT_NE(font, nullptr);
     }
-    void TearDown() override { sprites_scene::StopScene(); }
+    void TearDown() override {
+        krelFreeFont(font); // fonts are the application's to free, before the textures go
+        sprites_scene::StopScene();
+    }
 
     // A text sprite with half-unit glyphs (20 pixels) at (x, y).
     PTextSprite Add(const char* text, float x, float y) {
@@ -132,6 +135,7 @@ TEST_F(Text, MeasuringIsOneLineOfAdvancesAndSpacing) {
     // Without a font, too (instead of failing).
     s->Font = nullptr;
     EXPECT_FLOAT_EQ(krelGetTextSpriteWidth(s, "abc"), 3.2f);
+    krelFreeFont(mono);
     EXPECT_EQ(krelGetTextSpriteWidth(nullptr, "abc"), 0.0f);
 
     // A width table shorter than the font's range (a metrics file may say so): codes past

@@ -114,6 +114,7 @@ TEST_F(Widgets, CaptionsAreCentredOrBesideTheBox) {
     PButtonSprite unmeasured = krelAddButtonSprite(0, 2.5f, "AB", nullptr, 0.5f, 0.25f, 0);
     EXPECT_STREQ(unmeasured->Text, "AB");
     EXPECT_EQ(unmeasured->TextWidth, 0);
+    krelFreeFont(font);
 }
 
 TEST_F(Widgets, SlidersDrawBackgroundKnobAndBar) {
