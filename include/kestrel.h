@@ -516,8 +516,8 @@ typedef struct TTextSprite {
     float CharWidth;  /* width of a glyph of Widths 100 (writable); 1 at creation */
     float CharHeight; /* height of a glyph and of a line (writable); 1.1 at creation */
     uint8_t Layer;
-    char* Text;          /* the engine's copy of the text; the application may point it at a
-                            buffer of its own (and set it back to nil before deleting) */
+    char* Text;          /* the engine's copy of the text, or a buffer of the application's
+                            that it points here (the engine neither writes nor frees that) */
     PFont Font;          /* font to draw with (writable); nil at creation */
     int32_t Length;      /* characters drawn from Text (writable, at most its length) */
     float TextWidth;     /* width measured by krelSetTextToSprite */
