@@ -63,6 +63,7 @@ protected:
         PCursorSprite c = krelEnableCursor(nullptr, 0, 0);
         c->Enabled = 0;
         c->OnChange = nullptr;
+        c->UseEffects = 0;
     }
 
     // Moves the real pointer to a client pixel and waits until the engine has seen it there.
@@ -286,6 +287,31 @@ TEST_F(Mouse, CursorAnimatesOnRealTimeAlsoWhilePaused) {
     EXPECT_EQ(c->FramesX, 1);
     EXPECT_EQ(c->FrameDelay, 0);
     EXPECT_EQ(c->Texture, nullptr);
+}
+
+TEST_F(Mouse, CursorDrawsItsEffectsBehindAndInFront) {
+    // A red cursor at (1, 1), half a unit square; a green disc of radius 0.5 behind it and a
+    // blue one of radius 0.1 in front, both about its centre (1.25, 1.25).
+    PCursorSprite c = krelEnableCursor(CellTexture(1, 1, {kRed}), 0.5f, 0.5f);
+    Inject(WM_MOUSEMOVE, 1, 1);
+    PEffect behind =
+        krelAddHaloEffect(32, 0.5f, krelColor(0, 1, 0, 1), krelColor(0, 1, 0, 1), krelPoint(0, 0));
+    behind->Behind = 1;
+    c->Effects[0] = behind;
+    c->Effects[2] =
+        krelAddHaloEffect(32, 0.1f, krelColor(0, 0, 1, 1), krelColor(0, 0, 1, 1), krelPoint(0, 0));
+    c->UseEffects = 1;
+    auto at = [](const Image& frame, float x, float y) {
+        return frame.At(int(x * kPixelsPerUnit), int(y * kPixelsPerUnit));
+    };
+    Image frame = RenderAndCapture();
+    EXPECT_EQ(at(frame, 1.25f, 1.25f), kBlue);
+    EXPECT_EQ(at(frame, 1.05f, 1.05f), kRed);
+    EXPECT_EQ(at(frame, 1.6f, 1.25f), kGreen);
+    c->UseEffects = 0;
+    frame = RenderAndCapture();
+    EXPECT_EQ(at(frame, 1.25f, 1.25f), kRed);
+    EXPECT_EQ(at(frame, 1.6f, 1.25f), kBlack);
 }
 
 TEST_F(Mouse, OnlyEnabledWidgetsOnTheOutPortsLayersReact) {

@@ -106,6 +106,8 @@ void LoadExtensions() {
     else if (ListsExtension(wsList, "GLX_MESA_swap_control"))
         f.swapControl = plat::GetGLProcAddress("glXSwapIntervalMESA") != nullptr &&
                         plat::GetGLProcAddress("glXGetSwapIntervalMESA") != nullptr;
+    else if (ListsExtension(wsList, "GLX_SGI_swap_control"))
+        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalSGI") != nullptr;
     log::Write(f.swapControl ? "WGL_EXT_swap_control            ok"
                              : "WGL_EXT_swap_control            failed",
                false, false);

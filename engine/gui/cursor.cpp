@@ -30,13 +30,10 @@ static_assert(offsetof(TCursorSprite, Texture) == offsetof(effects::OwnerFields,
 static_assert(offsetof(TCursorSprite, UseEffects) == offsetof(effects::OwnerFields, UseEffects));
 static_assert(offsetof(TCursorSprite, Effects) == offsetof(effects::OwnerFields, Effects));
 
-// The kind the cursor's effects see their owner as: an easy sprite (pstEasySprite).
-constexpr uint8_t kCursorOwnerKind = 0;
-
 void CursorEffects(bool behind) {
     if (g_cursor.UseEffects)
         effects::DrawSlots(reinterpret_cast<effects::OwnerFields*>(&g_cursor), &g_cursor,
-                           kCursorOwnerKind, behind);
+                           pstEasySprite, behind);
 }
 
 struct WorldPoint {

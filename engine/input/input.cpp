@@ -205,6 +205,13 @@ void MouseUpdate(int32_t wparam, int32_t lparam) {
     Put(g_inputs.MouseRight, uint8_t((wparam & MK_RBUTTON) ? 1 : 0));
 }
 
+void ResetRecord() {
+    // Byte by byte through the same single stores as every other writer.
+    auto* bytes = reinterpret_cast<uint8_t*>(&g_inputs);
+    for (size_t i = 0; i < sizeof g_inputs; ++i)
+        std::atomic_ref<uint8_t>(bytes[i]).store(0, std::memory_order_relaxed);
+}
+
 void ResetJoystick() {
     Put(g_inputs.JoystickPresent, uint8_t(0));
 }
@@ -216,7 +223,7 @@ void RunInputThread(timers::SlotTicket ticket) {
     if (direct && !SetUpDevices(devices)) ReleaseDevices(devices);
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
-            plat::Sleep(timers::Interval(ticket));
+            timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);
