@@ -39,6 +39,10 @@ const CompressionEntryPoints& CompressionEntries() {
     return g_compression;
 }
 
+bool HasRenderingContext() {
+    return plat::HasGLContext();
+}
+
 namespace window {
 
 bool ListsExtension(const char* list, const char* name) {
