@@ -9,6 +9,7 @@
 #include "engine/frame/outports.h"
 #include "engine/frame/timers.h"
 #include "engine/frame/window.h"
+#include "engine/gui/cursor.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_files.h"
@@ -230,7 +231,7 @@ KREL_API void krelRender(void) {
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
     for (int layer = firstLayer; layer <= lastLayer; ++layer)
         sprites::DrawLayer(layer);
-    // (the cursor, when enabled and visible)
+    gui::DrawCursor(); // when enabled and visible
     effects::RunShortEffects(false);
     // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;

@@ -7,6 +7,7 @@
 #include "engine/frame/lifecycle.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outports.h"
+#include "engine/gui/cursor.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "kestrel_platform.h"
@@ -200,6 +201,14 @@ int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
         input::MouseUpdate(wparam, lparam);
+        if (msg == WM_MOUSEMOVE)
+            gui::GuiMouseMove();
+        else if (msg == WM_LBUTTONDOWN)
+            gui::GuiMouseDown();
+        else if (msg == WM_LBUTTONUP)
+            gui::GuiMouseUp();
+        else
+            gui::GuiDoubleClick();
         return 0;
     default:
         return plat::DefWindowProc(msg, wparam, lparam);
