@@ -98,7 +98,9 @@ KREL_API POutPort krelGetMainOutPort(void) {
 
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval) {
-    if (outports::g_count > 3) return nullptr;
+    // The table is laid out anew when the rendering context is made: an out port added without
+    // one would not survive, and its scissor switch would reach no context.
+    if (!HasRenderingContext() || outports::g_count > 3) return nullptr;
     for (TOutPort& p : outports::g_ports) {
         if (p.Enabled) continue;
         ++outports::g_count;
@@ -124,23 +126,25 @@ KREL_API void krelDeleteOutPort(POutPort OutPort) {
     if (!OutPort->Enabled || outports::g_count == 0) return;
     OutPort->Enabled = 0;
     --outports::g_count;
-    if (outports::g_count <= 1) glDisable(GL_SCISSOR_TEST);
+    if (outports::g_count <= 1 && HasRenderingContext()) glDisable(GL_SCISSOR_TEST);
 }
 
 KREL_API void krelApplyMainOutPortChanges(void) {
-    outports::Apply(outports::At(0));
+    if (HasRenderingContext()) outports::Apply(outports::At(0));
 }
 
 KREL_API void krelGetWorldCoord(int16_t X, int16_t Y, float* WX, float* WY) {
     const TOutPort& p = outports::Current();
-    // An out port without a size maps everything to its left / top edge.
-    const double fx = p.Width != 0 ? double(X - p.X) / p.Width : 0.0;
-    const double fy = p.Height != 0 ? double(Y - p.Y) / p.Height : 0.0;
+    // An out port without a size maps everything to its left / top edge. The differences are
+    // taken in double: any out-port position minus any pixel fits, where int would overflow.
+    const double fx = p.Width != 0 ? (double(X) - double(p.X)) / p.Width : 0.0;
+    const double fy = p.Height != 0 ? (double(Y) - double(p.Y)) / p.Height : 0.0;
     if (WX) *WX = float(p.Left + fx * (p.Right - p.Left));
     if (WY) *WY = float(p.Top + fy * (p.Bottom - p.Top));
 }
 
 KREL_API void krelScissorTest(uint8_t Enable, uint8_t /*Second*/) {
+    if (!HasRenderingContext()) return;
     if (Enable)
         glEnable(GL_SCISSOR_TEST);
     else

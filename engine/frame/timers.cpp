@@ -6,6 +6,7 @@
 #include "engine/frame/timers.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 
@@ -113,7 +114,10 @@ void ServePending() {
         void* cb = s.callback.load();
         const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
         if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
-        if (cb) reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
+        if (cb) {
+            reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
+            gl::Forget(); // the procedure may have changed GL state
+        }
         if (inputs) input::EndInputsCall();
         s.lastCall = EngineTime();
     }

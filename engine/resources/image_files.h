@@ -18,6 +18,16 @@ bool DevILBound();
 // Deletes one DevIL image (and the pixel data it owns); nothing when DevIL is not bound.
 void DeleteDevILImage(uint32_t image);
 
+// The most memory one krelAddTexture may need at its peak, estimated from the image's sizes
+// before anything of that size is allocated; a larger load gives nil.
+inline constexpr uint64_t kMaxLoadBytes = uint64_t(512) << 20;
+// Estimated peak bytes of loading a width x height image of `bytesPerPixel` (3 or 4) while
+// `heldBytes` more are held by the reader (the file's bytes, or DevIL's own image): reading,
+// then scaling, building mipmaps (the builder scales to powers of two up to `maxSide`) or
+// uploading, with their working copies and the driver's copy.
+uint64_t LoadPeakBytes(uint32_t width, uint32_t height, unsigned bytesPerPixel, uint64_t heldBytes,
+                       bool mipmaps, uint32_t maxSide);
+
 // The power-of-two size rules of krelAddTexture: the sizes 1, 2, 4, ..., 4096.
 bool IsPowerOfTwo(uint32_t n);
 // The first of those sizes from 2 on that is not smaller than n; 4096 above 4096.

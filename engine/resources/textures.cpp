@@ -132,7 +132,10 @@ PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilte
     GLuint name = 0;
     glGenTextures(1, &name);
     t->GLTexture = name;
+    // Issued whatever the shadow holds: creation may run inside application code, where the
+    // shadow can be stale.
     glBindTexture(GL_TEXTURE_2D, name);
+    gl::TextureBound(name);
     // A filter outside the table sets nothing: OpenGL's defaults stay.
     if (filter < kFilters.size()) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kFilters[filter].mag);
@@ -146,6 +149,7 @@ void DiscardRecord(PTexture texture) {
         if (g_table[i] != texture) continue;
         const GLuint name = texture->GLTexture;
         glDeleteTextures(1, &name);
+        gl::TextureDeleted(name);
         FreeRecord(texture);
         RemoveSlot(i);
         return;
@@ -189,6 +193,7 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
                                        uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
                                        TTextureMode Mode, TTextureCompressionQuality Compression,
                                        uint8_t Alpha) {
+    if (!HasRenderingContext()) return nullptr;
     const bool driverS3TC = Frame().textureCompression && Frame().s3tc &&
                             CompressionEntries().compressedTexImage2D != nullptr;
     if (Compression != tcqNone) {
@@ -216,6 +221,7 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
 }
 
 KREL_API void krelApplyTexture(PTexture Texture) {
+    if (!HasRenderingContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
     if (!Texture) return;
@@ -231,6 +237,7 @@ KREL_API void krelApplyTexture(PTexture Texture) {
 }
 
 KREL_API void krelUnApplyTexture(void) {
+    if (!HasRenderingContext()) return;
     gl::Forget();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
@@ -246,6 +253,7 @@ KREL_API void krelDeleteTexture(PTexture Texture) {
 
     const GLuint name = Texture->GLTexture;
     glDeleteTextures(1, &name);
+    gl::TextureDeleted(name);
     const uint32_t image = Texture->ILImage;
     FreeRecord(Texture);
     // Deleting the DevIL image also releases a Pixels buffer that is its data.
@@ -260,6 +268,7 @@ KREL_API void krelClearTextures(void) {
     for (PTexture t : table) {
         const GLuint name = t->GLTexture;
         glDeleteTextures(1, &name);
+        gl::TextureDeleted(name);
     }
     // Shutting DevIL down releases all its images at once.
     if (HasOption(optDevIL)) images::UnloadDevIL();
