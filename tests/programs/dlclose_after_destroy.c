@@ -1,8 +1,11 @@
 /* A host that loads the engine at run time, starts it with timers, tears it down with
    krelDestroy and unloads the library: no engine thread may run afterwards (it would run
-   code that is no longer mapped). Exit status 0 when the process gets through. */
+   code that is no longer mapped), and X errors of the host's own connection reach the host's
+   handler again, not one of the unloaded library. Exit status 0 when the process gets
+   through. */
 #include "kestrel.h"
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <time.h>
@@ -11,8 +14,19 @@ static void Tick(uint32_t elapsed) {
     (void)elapsed;
 }
 
+static int g_hostErrors = 0;
+static int HostErrorHandler(Display* dpy, XErrorEvent* e) {
+    (void)dpy;
+    (void)e;
+    ++g_hostErrors;
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    Display* dpy = XOpenDisplay(NULL);
+    if (!dpy) return 2;
+    XSetErrorHandler(HostErrorHandler);
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         printf("cannot load %s: %s\n", argv[1], dlerror());
@@ -35,6 +49,15 @@ int main(int argc, char** argv) {
     /* Long enough for any timer thread left behind to wake up in unmapped code. */
     struct timespec wait = {0, 500 * 1000000L};
     nanosleep(&wait, NULL);
+    /* A request on a window that does not exist. */
+    XWindowAttributes attrs;
+    XGetWindowAttributes(dpy, (Window)1, &attrs);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    if (g_hostErrors != 1) {
+        printf("the host's X error handler saw %d errors\n", g_hostErrors);
+        return 1;
+    }
     printf("unloaded cleanly\n");
     return 0;
 }
