@@ -36,16 +36,21 @@ int Green(uint32_t rgb) {
     return int(rgb >> 8 & 0xFF);
 }
 
-// Lit pixels of the smoke column: the left two thirds of the screen below the frame-rate line
-// (the slider and the alpha line lie further right).
-int SmokePixels(const Shot& shot) {
-    int lit = 0;
+// Pixels of the smoke column that `match`: the left two thirds of the screen below the
+// frame-rate line (the slider and the alpha line lie further right), every other pixel.
+template <typename Match>
+int ColumnPixels(const Shot& shot, Match match) {
+    int count = 0;
     for (int y = 128; y < kHeight; y += 2)
-        for (int x = 0; x < 704; x += 2) {
-            const uint32_t c = shot.At(x, y);
-            if ((c >> 16 & 0xFF) > 40 || (c >> 8 & 0xFF) > 40 || (c & 0xFF) > 40) ++lit;
-        }
-    return lit;
+        for (int x = 0; x < 704; x += 2)
+            if (match(shot.At(x, y))) ++count;
+    return count;
+}
+bool Lit(uint32_t c) {
+    return (c >> 16 & 0xFF) > 40 || (c >> 8 & 0xFF) > 40 || (c & 0xFF) > 40;
+}
+int SmokePixels(const Shot& shot) {
+    return ColumnPixels(shot, Lit);
 }
 
 // Pixels of the light red frame-rate line at its place, top left ((0.2, 0.2), glyphs 0.2 high).
@@ -128,7 +133,7 @@ template <typename Done>
 bool WaitForScreen(Display* display, pid_t pid, Shot& shot, double seconds, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return false;
+        if (krel::testing::Ended(pid)) return false;
         const Window window = FindWindow(display, "Spped Test");
         if (krel::testing::Viewable(display, window) &&
             shot.Take(display, DefaultRootWindow(display), kWidth, kHeight) && done(shot))
@@ -198,20 +203,17 @@ TEST(SpeedTest, SmokeFrameRateSliderThresholdAndEscape) {
                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
     ASSERT_GT(pid, 0);
 
+    // The frame-rate line appears after about a second and reads "fps=" and a number; the smoke
+    // rises below it.
     Shot shot;
     ASSERT_TRUE(WaitForScreen(display, pid, shot, 40, [](const Shot& s) {
-        return SmokePixels(s) > 2000;
-    })) << "no smoke";
+        return FrameRatePixels(s) > 100 && SmokePixels(s) > 2000;
+    })) << "no frame-rate line or no smoke";
     // Full screen at the mode the demo asked for.
     XWindowAttributes attrs;
     ASSERT_TRUE(XGetWindowAttributes(display, FindWindow(display, "Spped Test"), &attrs));
     EXPECT_EQ(attrs.width, kWidth);
     EXPECT_EQ(attrs.height, kHeight);
-
-    // The frame-rate line appears after about a second and reads "fps=" and a number.
-    EXPECT_TRUE(WaitForScreen(display, pid, shot, 10, [](const Shot& s) {
-        return FrameRatePixels(s) > 100;
-    })) << "no frame-rate line";
     std::vector<std::pair<std::string, std::string>> texts = SpyLines(spy);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front().first.rfind("fps=", 0), 0u) << texts.front().first;
@@ -247,7 +249,7 @@ TEST(SpeedTest, SmokeFrameRateSliderThresholdAndEscape) {
     // Escape held through a once-per-second check does not end the demo...
     Xdotool("keydown Escape");
     std::this_thread::sleep_for(2500ms);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "the demo ended while Escape was held";
+    EXPECT_FALSE(krel::testing::Ended(pid)) << "the demo ended while Escape was held";
     Xdotool("keyup Escape");
     // ... pressed and released, it does, normally.
     EscapeEndsTheDemo(pid);
@@ -283,26 +285,16 @@ TEST_P(SpeedTestWithoutItsImages, RunsAndEndsNormally) {
 
     const pid_t pid = StartDemo(exe.string(), dir.string());
     ASSERT_GT(pid, 0);
+    // The particles are plain hexagons, yellow in the middle, not grey smoke; the font does not
+    // come from the pack, so the frame-rate line shows after about a second. (It also tells that
+    // the demo is settled: a key pressed in the first moments after its window appears may not
+    // reach it yet.)
     Shot shot;
     EXPECT_TRUE(WaitForScreen(display, pid, shot, 40, [](const Shot& s) {
-        return SmokePixels(s) > 2000;
-    })) << "no particles";
-    // The particles are plain hexagons, yellow in the middle: no grey smoke texture.
-    if (shot.image) {
-        int yellow = 0;
-        for (int y = 128; y < kHeight; y += 2)
-            for (int x = 0; x < 704; x += 2) {
-                const uint32_t c = shot.At(x, y);
-                if (Red(c) > 200 && Green(c) > 150 && (c & 0xFF) < 60) ++yellow;
-            }
-        EXPECT_GT(yellow, 100);
-    }
-    // The font does not come from the pack: the frame-rate line shows after about a second.
-    // (It also tells that the demo is settled: a key pressed within the first moments after its
-    // window appears may not reach it yet.)
-    EXPECT_TRUE(WaitForScreen(display, pid, shot, 10, [](const Shot& s) {
-        return FrameRatePixels(s) > 100;
-    })) << "no frame-rate line";
+        const int yellow = ColumnPixels(
+            s, [](uint32_t c) { return Red(c) > 200 && Green(c) > 150 && (c & 0xFF) < 60; });
+        return FrameRatePixels(s) > 100 && yellow > 100;
+    })) << "no frame-rate line or no plain particles";
     EscapeEndsTheDemo(pid);
 }
 

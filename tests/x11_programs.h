@@ -59,6 +59,12 @@ struct Shot {
     uint32_t At(int x, int y) const { return uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF; }
 };
 
+// True when the child `pid` has ended (it is left to be waited for).
+inline bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
 // Waits up to `seconds` for the child `pid` to end and returns its wait status; a child still
 // running then is killed and -1 returned.
 inline int WaitForEnd(pid_t pid, double seconds) {

@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# name | program under build/ | its arguments | virtual screen | seconds before the screenshot
+# name | program under build/ | its arguments in the virtual X server | virtual screen |
+# seconds before the screenshot
 programs=(
   "speedtest|demos/speedtest/speedtest||1024x768|4"
   "example|examples/krel_clear_example|5|1280x1024|3"
@@ -31,8 +32,7 @@ if [ ! -x "build/$program" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ]; then
-  # shellcheck disable=SC2086 # the arguments are words
-  exec "build/$program" $args
+  exec "build/$program"
 fi
 
 shot=$PWD/build/screenshot.png
