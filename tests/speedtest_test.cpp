@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,19 +112,30 @@ void Xdotool(const std::string& args) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The demo, started as `exe` from the working directory `cwd` with extra environment entries.
-pid_t StartDemo(const std::string& exe, const std::string& cwd,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& [name, value] : env)
-            setenv(name.c_str(), value.c_str(), 1);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// The demo, started as `exe` from the working directory `cwd` with extra environment entries;
+// killed when the test leaves it running.
+struct Demo {
+    pid_t pid = -1;
+    Demo(const std::string& exe, const std::string& cwd,
+         const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
     }
-    return pid;
-}
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+    ~Demo() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // Waits up to `seconds` until the screen shows what `done` looks for; false when it never did
 // (or the program ended first).
@@ -196,11 +206,12 @@ TEST(SpeedTest, SmokeFrameRateSliderThresholdAndEscape) {
     const fs::path spy = dir / "texts.txt";
     // Under AddressSanitizer its runtime need not come first in the program's libraries.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    const pid_t pid =
-        StartDemo(SPEEDTEST_EXE, dir.string(),
-                  {{"LD_PRELOAD", TEXT_SPY_LIBRARY},
-                   {"KREL_TEXT_SPY", spy.string()},
-                   {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    const Demo demo(
+        SPEEDTEST_EXE, dir.string(),
+        {{"LD_PRELOAD", TEXT_SPY_LIBRARY},
+         {"KREL_TEXT_SPY", spy.string()},
+         {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    const pid_t pid = demo.pid;
     ASSERT_GT(pid, 0);
 
     // The frame-rate line appears after about a second and reads "fps=" and a number; the smoke
@@ -283,7 +294,8 @@ TEST_P(SpeedTestWithoutItsImages, RunsAndEndsNormally) {
         std::ofstream(dir / "img.pak", std::ios::binary) << bytes;
     }
 
-    const pid_t pid = StartDemo(exe.string(), dir.string());
+    const Demo demo(exe.string(), dir.string());
+    const pid_t pid = demo.pid;
     ASSERT_GT(pid, 0);
     // The particles are plain hexagons, yellow in the middle, not grey smoke; the font does not
     // come from the pack, so the frame-rate line shows after about a second. (It also tells that
