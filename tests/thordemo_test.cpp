@@ -3,46 +3,17 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "x11_programs.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
+using krel::testing::FindWindow;
+using krel::testing::Shot;
 
-// The top-level window named `name`, 0 when there is none (yet).
-Window FindWindow(Display* display, const char* name) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0) found = children[i];
-            XFree(title);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-// A pixel of the window's contents as 0xRRGGBB.
-struct Shot {
-    XImage* image = nullptr;
-    ~Shot() {
-        if (image) XDestroyImage(image);
-    }
-    uint32_t At(int x, int y) const { return uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF; }
-};
 // The glow (0, 0.5, 1) has no red: red comes from a white core line only, which the glows of
 // later branches may tint blue (by at most half each).
 bool Core(uint32_t rgb) {
@@ -77,12 +48,8 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
          std::this_thread::sleep_for(100ms)) {
         if (!window) window = FindWindow(display, "Thor");
         if (!window) continue;
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(display, window, &attrs) || attrs.map_state != IsViewable)
-            continue;
-        if (shot.image) XDestroyImage(shot.image);
-        shot.image = XGetImage(display, window, 0, 0, 500, 420, AllPlanes, ZPixmap);
-        drawn = shot.image && CoreNearMiddle(shot, 250, kMiddle, kReach);
+        if (!krel::testing::Viewable(display, window)) continue;
+        drawn = shot.Take(display, window, 500, 420) && CoreNearMiddle(shot, 250, kMiddle, kReach);
     }
     ASSERT_TRUE(drawn) << "no bolt in the middle of the window";
     // The bolt runs across the whole width, from the left edge at mid-height.
@@ -109,19 +76,9 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &close);
     XFlush(display);
-    int status = -1;
-    pid_t ended = 0;
-    for (int i = 0; i < 100 && ended == 0; ++i) {
-        ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(100ms);
-    }
-    if (ended == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the demo did not end when its window was closed";
-    } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    const int status = krel::testing::WaitForEnd(pid, 10);
+    ASSERT_NE(status, -1) << "the demo did not end when its window was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     XCloseDisplay(display);
 }
 

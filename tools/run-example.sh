@@ -1,19 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds KestrelLib and starts a program: the example (default) or
-# the Thor demo (`tools/run-example.sh thordemo`), or any program given by its path under
-# build/. Without a display it runs in a virtual X server for a few seconds and saves a
-# screenshot.
+# Installs what is missing, builds KestrelLib and starts a program: the speed test (default),
+# another program of the table below by its name (`tools/run-example.sh thordemo`), or any
+# program given by its path under build/. Without a display it runs the program in a virtual X
+# server of the program's screen size for a few seconds, saves a screenshot and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-case "${1:-example}" in
-  example) program=examples/krel_clear_example ;;
-  thordemo) program=demos/thordemo/thordemo ;;
-  *) program=$1 ;;
-esac
+
+# name | program under build/ | its arguments in the virtual X server | virtual screen |
+# seconds before the screenshot
+programs=(
+  "speedtest|demos/speedtest/speedtest||1024x768|4"
+  "example|examples/krel_clear_example|5|1280x1024|3"
+  "thordemo|demos/thordemo/thordemo||1280x1024|3"
+)
+
+wanted=${1:-speedtest}
+program=$wanted args="" screen=1280x1024 wait=3
+for entry in "${programs[@]}"; do
+  IFS='|' read -r name path entry_args entry_screen entry_wait <<<"$entry"
+  if [ "$name" = "$wanted" ]; then
+    program=$path args=$entry_args screen=$entry_screen wait=$entry_wait
+  fi
+done
 
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
+if [ ! -x "build/$program" ]; then
+  echo "unknown program: $wanted (names: $(printf '%s ' "${programs[@]%%|*}"))" >&2
+  exit 2
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "build/$program"
@@ -21,17 +37,20 @@ fi
 
 shot=$PWD/build/screenshot.png
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$1" 5 & pid=$!
-  sleep 3
-  import -window root "$2"
-  # The example ends by itself after 5 seconds; a demo runs until its window closes, so one
-  # still running a little later is ended here.
-  for _ in 1 2 3 4; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
+xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+  program=$1 args=$2 wait=$3 shot=$4
+  "$program" $args & pid=$!
+  sleep "$wait"
+  import -window root "$shot"
+  # Escape (pressed and released) ends the speed test; the example ends by itself after the
+  # seconds it is given. A program still running a few seconds later (the Thor demo ends only
+  # when its window closes) is ended here.
+  xdotool key Escape
+  for _ in 1 2 3 4 5; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
     wait "$pid" || true
   else
     wait "$pid"
-  fi' _ "build/$program" "$shot"
+  fi' _ "build/$program" "$args" "$wait" "$shot"
 echo "screenshot: $shot"
