@@ -31,12 +31,24 @@ using sprites_scene::Probe;
 constexpr uint32_t kBlack = 0x000000, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF,
                    kYellow = 0xFFFF00, kWhite = 0xFFFFFF;
 
-// A path in a scratch directory of this test program.
+// A path in a scratch directory of this test program. The directory is made new by the
+// program (one named after the process id could be an earlier process's, files and all) and
+// removed at its exit.
 inline std::string ScratchPath(const std::string& name) {
-    const std::filesystem::path dir =
-        std::filesystem::path(::testing::TempDir()) / ("krel_gui_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    struct Dir {
+        std::filesystem::path path;
+        Dir() {
+            std::string pattern =
+                (std::filesystem::path(::testing::TempDir()) / "krel_gui_XXXXXX").string();
+            if (mkdtemp(pattern.data())) path = pattern;
+        }
+        ~Dir() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Dir dir;
+    return (dir.path / name).string();
 }
 
 inline std::string WriteFile(const std::string& name, const Bytes& bytes) {
