@@ -2,7 +2,7 @@
 // (options word, engine clock, current out port, run flags, callbacks, extension flags).
 #pragma once
 
-#include "kestrel.h"
+#include "kestrel_types.h"
 
 #include <atomic>
 #include <cstdint>

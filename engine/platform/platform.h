@@ -2,7 +2,7 @@
 // Everything above it sees Windows-style messages, virtual-key codes and plain values.
 #pragma once
 
-#include "kestrel.h"
+#include "kestrel_types.h"
 
 #include <cstdint>
 #include <string>
