@@ -6,6 +6,7 @@
 #include "engine/frame/frame.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "kestrel_types.h"
 
 #include <array>
 #include <atomic>
@@ -24,6 +25,14 @@ struct TimerSlot {
 };
 
 std::array<TimerSlot, 4> g_slots;
+
+// TTimer_proc and TInputs_proc of either build.
+using TimerProc = void (*)(uint32_t elapsed);
+
+// The time base of elapsed times (Frame().rules).
+uint32_t TimerClock() {
+    return Frame().rules.timersOnTickCount ? plat::TickCount() : EngineTime();
+}
 
 constexpr uint64_t kActive = 1;
 uint64_t ActiveState(uint32_t generation) {
@@ -44,8 +53,9 @@ void TimerThread(SlotTicket t) {
             if (t.synchronous) {
                 MarkPending(t);
             } else {
-                reinterpret_cast<TTimer_proc>(t.callback)(EngineTime() - s.lastCall.load());
-                s.lastCall = EngineTime();
+                const uint32_t now = TimerClock();
+                reinterpret_cast<TimerProc>(t.callback)(now - s.lastCall.load());
+                s.lastCall = Frame().rules.timersOnTickCount ? now : EngineTime();
             }
         }
     }
@@ -88,11 +98,13 @@ void ServePending() {
     for (TimerSlot& s : g_slots) {
         if (!s.pending.load()) continue;
         void* cb = s.callback.load();
-        const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
+        const bool inputs =
+            cb != nullptr && cb == Frame().callbacks[2] && Frame().rules.keysBeforeInputsCall;
         if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
-        if (cb) reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
+        const uint32_t now = TimerClock();
+        if (cb) reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());
         if (inputs) input::EndInputsCall();
-        s.lastCall = EngineTime();
+        s.lastCall = now;
         s.pending = false;
     }
     Frame().timerPending = false;
@@ -111,7 +123,7 @@ using namespace krel;
 
 extern "C" {
 
-KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t Interval) {
+KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint32_t Interval) {
     for (size_t i = 0; i < timers::g_slots.size(); ++i) {
         timers::TimerSlot& s = timers::g_slots[i];
         uint64_t state = s.state.load();
