@@ -24,6 +24,7 @@ std::deque<Message> g_injected; // test messages waiting for translation by the 
 bool g_quitPosted = false;
 
 uint32_t g_mouseButtons = 0; // MK_* flags as the pump last saw them
+bool g_doubleClicks = true;  // the engine window reports double clicks
 
 void WakeWaiter() {
     if (g_wakeEvent == 0 || !SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -148,7 +149,9 @@ void TranslateEvent(const SDL_Event& e) {
         g_mouseButtons = down ? (g_mouseButtons | flag) : (g_mouseButtons & ~flag);
         uint32_t msg = 0;
         if (flag == MK_LBUTTON)
-            msg = down ? (e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
+            msg = down
+                      ? (g_doubleClicks && e.button.clicks == 2 ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+                      : WM_LBUTTONUP;
         else if (flag == MK_RBUTTON)
             msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
         else
@@ -256,6 +259,10 @@ void WaitMessage() {
 void PostMessage(uint32_t msg, int32_t wparam, int32_t lparam) {
     Enqueue(msg, wparam, lparam);
     WakeWaiter();
+}
+
+void SetDoubleClicks(bool report) {
+    g_doubleClicks = report;
 }
 
 void PostQuitMessage() {

@@ -96,18 +96,6 @@ GLenum PlainFormat(uint8_t bitsPerPixel) {
     return bitsPerPixel == 24 ? GL_RGB : GL_RGBA;
 }
 
-TightPixelStore::TightPixelStore() {
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-}
-
-TightPixelStore::~TightPixelStore() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
-}
-
 PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilter filter,
                       TTextureMode mode, uint32_t ilImage) {
     // Room for the new entry first, so that appending cannot fail after the block exists. The
