@@ -407,6 +407,194 @@ KREL_API uint8_t krelCollideSpritesSpheres2(const void* Sprite1, const void* Spr
                                             TKrelPoint* Push);
 
 /* ---------------------------------------------------------------------------------------------
+ * Effects
+ *
+ * Long-lived effects hang in the three effect slots of a sprite (or the cursor); they are
+ * drawn, and advance, only while an owner with UseEffects set is drawn. The engine keeps every
+ * effect in one list and frees it with krelDeleteEffect, krelClearEffects or at teardown; it
+ * never writes a slot. Array fields (Particles, Shape, Branches, Offsets) hold element 0 of an
+ * engine-owned array whose length is fixed at creation. Times are engine milliseconds
+ * (krelGetTimes). Creators return nil, creating nothing, for an argument they cannot work with
+ * or when the arrays cannot be allocated.
+ * ------------------------------------------------------------------------------------------- */
+
+/* Kind of an effect; etTail is drawn as nothing and has no creator. */
+typedef uint8_t TEffectType;
+enum { etHalo, etFire, etFireEx, etParticles, etBlur, etThor, etTail };
+
+/* Kind of the record that owns the slot being drawn. */
+typedef uint8_t TParentSpriteType;
+enum { pstEasySprite, pstSpriteEx, pstAnimSprite, pstUserObject };
+
+/* One particle of a pool (fire, fire-ex, particles) or one copy of a blur. All writable. */
+typedef struct TParticle {
+    TKrelPoint Pos;        /* world position (blur: the owner's X, Y when copied) */
+    TKrelPoint Velocity;   /* units per ms (blur: units per drawn frame) */
+    TKrelPoint Accel;      /* change of Velocity per ms (particles) */
+    TKrelPoint OwnerSize;  /* blur: the owner's Width, Height when copied */
+    float Scale;           /* particles: 0 = unscaled; blur: used while ScaleSpeed is not 0 */
+    float ScaleSpeed;      /* change of Scale per ms (blur: per drawn frame) */
+    float Angle;           /* degrees about the particle's centre (textured particles, blur) */
+    float AngleSpeed;      /* change of Angle per ms */
+    TKRELColor StartColor; /* for the application; set by krelMakeExplode */
+    TKRELColor EndColor;   /* for the application; set by krelMakeExplode */
+    uint32_t Life;         /* lifetime in ms */
+    uint32_t BirthTime;    /* engine time at emission */
+    uint32_t Frame;        /* texture frame; fire-ex: 1024 = frame follows the age */
+    uint8_t Alive;         /* the slot holds a living particle */
+} TParticle;
+typedef TParticle* PParticle;
+
+/* Emission and update callbacks of a particles effect: element 0 of its pool, the pool's
+   length, the engine time, and the effect's NextIndex (read and written by the callback). */
+typedef void (*TParticlesProc)(TParticle* Particles, uint32_t Count, uint32_t Time,
+                               uint32_t* NextIndex);
+
+/* One branch of a lightning effect. */
+typedef struct TThorPart {
+    float* Offsets;     /* sideways displacement of each vertex (LastIndex + 1 of them) */
+    uint32_t LastIndex; /* vertex count - 1 */
+    float Reserved;     /* not used by the engine */
+    float Amplitude;    /* range of a random displacement and half-width of the glow (writable) */
+    float LineWidth;    /* core line width in pixels, 0 = the current width (writable) */
+    uint8_t MainBolt;   /* vertices jitter about the axis; clear: a random walk from 0 */
+    uint8_t Smooth;     /* the core line is smoothed (writable) */
+} TThorPart;
+typedef TThorPart* PThorPart;
+
+/* An effect. Fields may be written at any time; EffectType and the arrays are the engine's. */
+struct TEffect {
+    uint8_t Behind;          /* drawn before (under) the owner's image; clear at creation */
+    uint8_t Emitting;        /* new particles are emitted; clear at creation */
+    uint8_t RandomX;         /* fire kinds: emission point jittered horizontally */
+    uint8_t RandomY;         /* fire kinds: emission point jittered vertically */
+    uint8_t FadeOut;         /* a particle's alpha falls with the part of its life used */
+    TEffectType EffectType;  /* the kind */
+    uint32_t Count;          /* halo and fire: outline segments; thor: branches */
+    uint32_t Frames;         /* fire-ex, particles: frames side by side across the texture */
+    TParticle* Particles;    /* particle pool, or the blur's copies */
+    float Radius;            /* halo: radius; fire kinds: half-range of the emission jitter */
+    float Length;            /* thor: length of the bolt */
+    float Angle;             /* thor: rotation of the bolt in degrees */
+    float Size;              /* half-size of a particle; halo: horizontal stretch, 0 = none */
+    float GrowSpeed;         /* blur: growth of a copy's scale per drawn frame */
+    TKrelPoint Offset;       /* origin relative to the owner's centre */
+    TKrelPoint Velocity;     /* of each emitted particle (per ms) or blur copy (per frame) */
+    uint32_t Life;           /* lifetime of a particle or copy in ms */
+    uint32_t Interval;       /* ms between emissions, copies or regenerations */
+    uint32_t LastTime;       /* engine time of the last emission or regeneration */
+    TKRELColor CenterColor;  /* centre colour; thor: core line; blur: alpha = starting opacity */
+    TKRELColor EdgeColor;    /* rim colour; thor: glow; blur: alpha = opacity lost over a life */
+    PTexture Texture;        /* fire-ex and textured particles, nil = none */
+    uint32_t NextIndex;      /* pool slot the next emission fills */
+    TKrelPoint* Shape;       /* outline or quad corners, made at creation */
+    TParticlesProc OnEmit;   /* particles: called at each emission tick, nil = none */
+    TParticlesProc OnUpdate; /* particles: replaces the built-in motion, nil = built-in */
+    TThorPart* Branches;     /* thor: Count branches */
+};
+
+/* Removes an effect from the effect list and frees it with its arrays; nil or a pointer that
+   is not a live effect is ignored. Slots holding it are not emptied: the application does. */
+KREL_API void krelDeleteEffect(PEffect Effect);
+/* Frees every effect; slots are not touched. */
+KREL_API void krelClearEffects(void);
+
+/* A two-colour disc of Radius about the owner's centre + Offset, Segments outline segments
+   (fewer than 3: never drawn). */
+KREL_API PEffect krelAddHaloEffect(uint32_t Segments, float Radius, TKRELColor CenterColor,
+                                   TKRELColor EdgeColor, TKrelPoint Offset);
+/* A stream of two-colour discs of radius Size, one per Interval while Emitting, each living
+   Life ms and moving at Velocity; born within Radius of the origin. Nil when Interval or Life
+   is 0. */
+KREL_API PEffect krelAddFireEffect(float Radius, float Size, TKrelPoint Offset, TKrelPoint Velocity,
+                                   uint32_t Segments, uint32_t Interval, uint32_t Life);
+/* The fire drawn as textured quads of half-size Size, through Frames frames of the texture.
+   Nil when Interval or Life is 0 or Texture is nil. */
+KREL_API PEffect krelAddFireExEffect(float Radius, float Size, TKrelPoint Offset,
+                                     TKrelPoint Velocity, uint32_t Interval, uint32_t Life,
+                                     uint32_t Frames, PTexture Texture);
+/* A pool of Count particles of half-size Size at absolute positions; OnEmit (may be nil) is
+   called every Interval while Emitting, OnUpdate (nil = built-in motion) after each drawing.
+   Drawn with Texture (Frames frames across it) or, when nil, as hexagons. Nil when Interval is
+   0. */
+KREL_API PEffect krelAddParticles(TParticlesProc OnEmit, TParticlesProc OnUpdate, float Size,
+                                  uint32_t Interval, uint32_t Count, uint32_t Frames,
+                                  PTexture Texture);
+/* Reseeds the engine's generator and starts the first Count particles of a particles effect
+   (at most its pool) at Center, flying apart at Speed (+- SpeedSpread), each living Life
+   (+- LifeSpread) ms; a ScaleSpeed other than 0 makes them grow. Nil or another kind is
+   ignored. */
+KREL_API void krelMakeExplode(PEffect Effect, uint32_t Life, uint32_t LifeSpread, uint32_t Count,
+                              float Speed, float SpeedSpread, float ScaleSpeed, TKrelPoint Center);
+/* A trail of the last Count copies of an easy or animated owner, one every Interval ms,
+   fading from StartAlpha to StartAlpha * EndAlpha, drifting by Velocity and growing by
+   GrowSpeed per drawn frame. Nil when Interval is 0. */
+KREL_API PEffect krelAddBlur(uint32_t Count, uint32_t Interval, float GrowSpeed, float StartAlpha,
+                             float EndAlpha, TKrelPoint Velocity);
+/* Lightning of MainCount main bolts and BranchCount side branches of Vertices vertices each,
+   Length long at Angle degrees from the origin, redrawn at random every Interval ms; glow of
+   half-width Amplitude at GlowAlpha. Nil when MainCount is 0. */
+KREL_API PEffect krelAddThor(uint8_t MainCount, uint8_t BranchCount, float GlowAlpha,
+                             float Amplitude, float Length, float Angle, TKrelPoint Offset,
+                             uint32_t Interval, uint32_t Vertices);
+
+/* ---------------------------------------------------------------------------------------------
+ * Short effects
+ *
+ * Time-limited actions on the whole picture, run by every frame until their Duration (engine
+ * ms) has passed; a finished record is reused by a later maker. Records never move while the
+ * table exists.
+ * ------------------------------------------------------------------------------------------- */
+
+typedef uint8_t TShortEffectType;
+enum { setUser, setFade, setShake };
+
+struct TShortEffect;
+/* Callback of a short effect: its UserData and its record. */
+typedef void (*TUserProc)(uint32_t UserData, struct TShortEffect* Effect);
+
+typedef struct TShortEffect {
+    TShortEffectType EffectType;
+    uint32_t LastCall;     /* engine time of the last OnTick call */
+    uint32_t StartTime;    /* engine time at creation */
+    uint32_t Duration;     /* ms the effect runs */
+    uint32_t Period;       /* minimum ms between two OnTick calls, 0 = every pass */
+    uint32_t Swings;       /* shake: full oscillations over the duration */
+    uint8_t BeforeSprites; /* runs before the layers (else after the layers and the cursor) */
+    uint8_t Active;        /* the record is in use */
+    uint8_t RandomDir;     /* shake: new random direction near each rest position */
+    TUserProc OnTick;      /* called while the effect runs, nil = none */
+    TUserProc OnEnd;       /* called once when it ends, nil = none */
+    uint32_t UserData;     /* handed to both callbacks */
+    TKRELColor FromColor;  /* fade: overlay colour at the start */
+    TKRELColor ToColor;    /* fade: overlay colour at the end */
+    TKrelRect2 BaseView;   /* shake: the main out port's Left, Top, Right, Bottom at creation */
+    TKrelPoint Direction;  /* shake: displacement of the view at full strength */
+    float Amplitude;       /* shake: length of Direction */
+    float Reserved1;
+    float Reserved2;
+    float Reserved3;
+} TShortEffect;
+typedef TShortEffect* PShortEffect;
+
+/* Calls OnTick (every Period ms, 0 = every pass before the layers) for Duration ms, then
+   OnEnd. UserData 0 hands the record's address instead (the engine keeps the records at
+   addresses that fit 32 bits). */
+KREL_API void krelMakeUserEvents(uint32_t Duration, uint32_t Period, uint32_t UserData,
+                                 TUserProc OnTick, TUserProc OnEnd);
+/* Overlays every view with a colour blending from FromColor to ToColor over Duration ms,
+   after the layers; then calls OnEnd (may be nil). */
+KREL_API void krelMakeFadeEffect(uint32_t Duration, TKRELColor FromColor, TKRELColor ToColor,
+                                 TUserProc OnEnd);
+/* Swings the main view Swings times along (DirX, DirY) over Duration ms with decaying
+   strength; RandomDir picks a new direction near each rest position. */
+KREL_API void krelMakeShakeEffect(uint32_t Duration, uint32_t Swings, float DirX, float DirY,
+                                  uint8_t RandomDir);
+/* Drops every short effect at once; no callback is called, and a shaken main view comes back
+   to rest at the next frame. */
+KREL_API void krelClearShortEffects(void);
+
+/* ---------------------------------------------------------------------------------------------
  * Input
  * ------------------------------------------------------------------------------------------- */
 

@@ -26,19 +26,37 @@ namespace {
 FrameState g_frame{.rules = {.timersOnTickCount = true,
                              .keysBeforeInputsCall = false,
                              .inputThreadAlwaysSetsUp = true}};
-bool g_up = false;     // started and not yet torn down
-bool g_inLoop = false; // krelStart's message loop is running
+bool g_up = false;       // started and not yet torn down
+bool g_started = false;  // a start-up ran since load
+bool g_inLoop = false;   // krelStart's message loop is running
+bool g_inRender = false; // krelRender is drawing a frame
+
+// Marks the frame in progress for as long as it runs.
+struct RenderScope {
+    RenderScope() { g_inRender = true; }
+    ~RenderScope() { g_inRender = false; }
+};
 
 // Shared start-up of krelInit (child false) and krelInit2 (child true).
 uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
                  uint32_t interval) {
+    // Start-up from a callback inside the loop or a frame would pull the window and the
+    // rendering context from under them: refused.
+    if (g_inLoop || g_inRender) return 0;
     // A start while the engine is up first takes the running engine down.
     if (g_up) legacy::lifecycle::TearDown(false);
     plat::ResetMessages();
     g_frame.running = false;
     g_frame.appActive = true;
     g_frame.timerPending = false;
+    // A later start begins where the first one did.
+    if (g_started) {
+        g_frame.currentOutPort = 0;
+        timers::ResetTimes();
+        input::ResetRecord();
+    }
+    g_started = true;
 
     g_frame.options = options;
     if (procs)
@@ -101,6 +119,7 @@ void TearDown(bool windowPath) {
     g_frame.running = false;
     timers::StopAll();
     plat::Sleep(50);
+    timers::JoinAll(); // every timer thread has ended before anything is freed
     krelClearEasySprites();
     krelClearExSprites();
     krelClearAnimSprites();
@@ -136,7 +155,8 @@ KREL_API uint32_t krelInit2(uint16_t Options, PCallProcs Procs, int32_t X, int32
 }
 
 KREL_API void krelStart(void) {
-    if (!g_up) return;
+    // Called again from a callback inside the loop: the loop is already running.
+    if (!g_up || g_inLoop) return;
     g_frame.running = true;
     g_inLoop = true;
     for (;;) {
@@ -158,7 +178,9 @@ KREL_API void krelStart(void) {
 }
 
 KREL_API void krelRender(void) {
-    if (!g_frame.running) return;
+    // A callback of the frame cannot draw a frame of its own.
+    if (!g_frame.running || g_inRender) return;
+    RenderScope scope;
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
@@ -186,6 +208,8 @@ KREL_API void krelRender(void) {
 }
 
 KREL_API void krelExit(void) {
+    // Once the engine is down there is no loop of its to end.
+    if (!g_up) return;
     plat::PostQuitMessage();
 }
 

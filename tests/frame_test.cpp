@@ -4,7 +4,9 @@
 
 #include "engine/frame/extensions.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/window.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/testhooks.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -282,4 +284,23 @@ TEST(Extensions, ListTestMatchesWholeNamesOnly) {
     for (const Case& c : cases)
         EXPECT_EQ(krel::extensions::ListsExtension(c.list, c.name), c.listed)
             << '"' << c.list << "\" / " << c.name;
+}
+
+TEST_F(FrameTest, SwapControlThroughWhicheverGlxExtensionTheDriverOffers) {
+    StartEngine();
+    struct Case {
+        const char* list;
+        bool swapControl;
+    } cases[] = {
+        {"GLX_ARB_create_context GLX_SGI_swap_control", true}, // all that some drivers offer
+        {"GLX_MESA_swap_control", true},
+        {"GLX_EXT_swap_control", true},
+        {"GLX_ARB_create_context GLX_SGI_swap_control_x", false},
+    };
+    for (const Case& c : cases) {
+        krel::plat::test::SetWindowSystemExtensions(c.list);
+        krel::window::LoadExtensions();
+        EXPECT_EQ(krel::Frame().swapControl, c.swapControl) << c.list;
+    }
+    krel::plat::test::SetWindowSystemExtensions(nullptr);
 }

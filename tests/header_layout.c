@@ -72,3 +72,38 @@ LAYOUT(offsetof(TChunkHead, Offset) == 20 && offsetof(TChunkHead, PackedSize) ==
 LAYOUT(offsetof(TChunkHead, UnpackedSize) == 28);
 LAYOUT(offsetof(TPackFile, Count) == 0 && offsetof(TPackFile, Chunks) == sizeof(void*));
 LAYOUT(offsetof(TPackFile, Handle) == 2 * sizeof(void*));
+
+#define P sizeof(void*)
+LAYOUT(sizeof(TEffectType) == 1 && sizeof(TParentSpriteType) == 1);
+LAYOUT(etTail == 6 && pstUserObject == 3);
+LAYOUT(offsetof(TParticle, Accel) == 16 && offsetof(TParticle, Scale) == 32);
+LAYOUT(offsetof(TParticle, AngleSpeed) == 44 && offsetof(TParticle, StartColor) == 48);
+LAYOUT(offsetof(TParticle, Life) == 80 && offsetof(TParticle, Frame) == 88);
+LAYOUT(offsetof(TParticle, Alive) == 92 && sizeof(TParticle) == 96);
+LAYOUT(offsetof(TThorPart, LastIndex) == P && offsetof(TThorPart, Amplitude) == P + 8);
+LAYOUT(offsetof(TThorPart, LineWidth) == P + 12 && offsetof(TThorPart, Smooth) == P + 17);
+LAYOUT(sizeof(TThorPart) == (P == 8 ? 32 : 24));
+LAYOUT(offsetof(TEffect, FadeOut) == 4 && offsetof(TEffect, EffectType) == 5);
+LAYOUT(offsetof(TEffect, Count) == 8 && offsetof(TEffect, Particles) == 16);
+LAYOUT(offsetof(TEffect, Radius) == 16 + P && offsetof(TEffect, GrowSpeed) == 32 + P);
+LAYOUT(offsetof(TEffect, Offset) == 36 + P && offsetof(TEffect, Velocity) == 44 + P);
+LAYOUT(offsetof(TEffect, Life) == 52 + P && offsetof(TEffect, LastTime) == 60 + P);
+LAYOUT(offsetof(TEffect, CenterColor) == 64 + P && offsetof(TEffect, EdgeColor) == 80 + P);
+LAYOUT(offsetof(TEffect, Texture) == 96 + P && offsetof(TEffect, NextIndex) == 96 + 2 * P);
+LAYOUT(offsetof(TEffect, Shape) == (P == 8 ? 120 : 108));
+LAYOUT(offsetof(TEffect, OnUpdate) == (P == 8 ? 136 : 116));
+LAYOUT(offsetof(TEffect, Branches) == (P == 8 ? 144 : 120));
+LAYOUT(sizeof(TEffect) == (P == 8 ? 152 : 124));
+
+LAYOUT(sizeof(TShortEffectType) == 1 && setShake == 2);
+LAYOUT(offsetof(TShortEffect, LastCall) == 4 && offsetof(TShortEffect, Swings) == 20);
+LAYOUT(offsetof(TShortEffect, BeforeSprites) == 24 && offsetof(TShortEffect, RandomDir) == 26);
+LAYOUT(offsetof(TShortEffect, OnTick) == (P == 8 ? 32 : 28));
+LAYOUT(offsetof(TShortEffect, UserData) == (P == 8 ? 48 : 36));
+LAYOUT(offsetof(TShortEffect, FromColor) == (P == 8 ? 52 : 40));
+LAYOUT(offsetof(TShortEffect, BaseView) == (P == 8 ? 84 : 72));
+LAYOUT(offsetof(TShortEffect, Direction) == (P == 8 ? 100 : 88));
+LAYOUT(offsetof(TShortEffect, Amplitude) == (P == 8 ? 108 : 96));
+LAYOUT(offsetof(TShortEffect, Reserved3) == (P == 8 ? 120 : 108));
+LAYOUT(sizeof(TShortEffect) == (P == 8 ? 128 : 112));
+#undef P

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -365,4 +367,37 @@ TEST(Input, FailedDeviceSetUpKeepsTheInputsCallbackRunning) {
     if (joystick) {
         EXPECT_EQ(In().Joystick.rgdwPOV[0], 0u);
     }
+}
+
+namespace {
+
+// Voluntary context switches of the calling thread: each time it went to sleep.
+long SleepsOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+long g_sleepsAtDeactivation = 0, g_sleepsAtDestroy = 0;
+int32_t MeasureIdle(uint32_t msg, int32_t wparam, int32_t) {
+    if (msg == WM_ACTIVATEAPP && wparam == 0) g_sleepsAtDeactivation = SleepsOfThisThread();
+    if (msg == WM_DESTROY) g_sleepsAtDestroy = SleepsOfThisThread();
+    return 0;
+}
+
+} // namespace
+
+TEST(Input, InactiveLoopSleepsEvenWithAJoystickOpen) {
+    Ended ended;
+    if (!plat::test::AttachVirtualJoystick(2, 2, 1)) GTEST_SKIP() << "no virtual joysticks";
+    TCallProcs procs = {reinterpret_cast<void*>(MeasureIdle), nullptr, nullptr, nullptr};
+    krelInit(optNoLog, &procs, 0, 0, 100, 80, "idle", 0);
+    plat::test::InjectMessage(WM_ACTIVATEAPP, 0, 0); // another application is active
+    std::thread exiter([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        krelExit();
+    });
+    krelStart();
+    exiter.join();
+    // A loop that polls wakes up every millisecond or so; a waiting one a handful of times.
+    EXPECT_LT(g_sleepsAtDestroy - g_sleepsAtDeactivation, 40);
 }

@@ -8,12 +8,16 @@
 #include "engine/platform/testhooks.h"
 
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would hide.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -79,6 +83,29 @@ std::vector<std::string> Shape(std::vector<std::string> lines) {
         for (const char* label : {"WinVer=", "VENDOR=", "RENDERER=", "OpenGL VERSION="})
             if (StartsWith(l, label) && l.size() > std::string(label).size()) l = label;
     return lines;
+}
+
+// The window carries _NET_WM_STATE_FULLSCREEN for window managers.
+bool HasFullScreenState(uint32_t window) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, Window(window), state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == fullscreen;
+        XFree(data);
+    }
+    XCloseDisplay(dpy);
+    return found;
 }
 
 const std::vector<std::string> kContextLines = {
@@ -191,14 +218,21 @@ TEST_F(Lifecycle, FullScreenLineOnlyWithBothOptions) {
         {optFullScreen | optChangeDisplayMode, 1280, 1024, "FULL_SCREEN      ok"},
     };
     for (const Case& c : cases) {
-        krelInit(c.options, nullptr, 0, 0, c.width, c.height, "fs", 0);
+        const uint32_t window = krelInit(c.options, nullptr, 100, 50, c.width, c.height, "fs", 0);
         std::vector<std::string> lines = LogLines();
         ASSERT_GE(lines.size(), 6u);
-        if (c.options & optFullScreen) { // a pop-up covering the display
+        if (c.options & optFullScreen) {
+            // A pop-up covering the display from its top-left corner (no window manager runs
+            // here to move it), marked full screen for window managers.
             int w = 0, h = 0;
             krel::plat::GetClientSize(w, h);
             EXPECT_EQ(w, 1280);
             EXPECT_EQ(h, 1024);
+            WindowGeometry g;
+            ASSERT_TRUE(QueryWindow(window, g));
+            EXPECT_EQ(g.x, 0) << c.options;
+            EXPECT_EQ(g.y, 0) << c.options;
+            EXPECT_TRUE(HasFullScreenState(window)) << c.options;
         }
         if (c.line) {
             EXPECT_EQ(lines[4], c.line);
@@ -375,4 +409,107 @@ TEST(WindowSystem, NoDisplayEndsTheProcessWithCode255AndOneLine) {
         ++lines;
     EXPECT_EQ(lines, 1u) << out;
     fs::remove_all(dir);
+}
+
+namespace {
+
+// What a misbehaving callback does on each of its calls.
+enum class Reenter { Start, Init, ExitOnEveryMessage } g_reenter;
+int g_reentries = 0;
+int32_t g_initResult = -1;
+
+void ReenterFromFrame(uint8_t) {
+    ++g_frames;
+    if (g_reenter == Reenter::Start) krelStart(); // returns at once: the loop runs already
+    if (g_reenter == Reenter::Init)
+        g_initResult = int32_t(krelInit(optNoLog, nullptr, 0, 0, 50, 50, "inner", 0));
+    if (g_frames == 3) krelExit();
+}
+int32_t ExitOnEveryMessage(uint32_t, int32_t, int32_t) {
+    ++g_reentries;
+    krelExit();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(Lifecycle, CallsFromInsideTheLoopNeitherNestNorRestart) {
+    for (Reenter how : {Reenter::Start, Reenter::Init, Reenter::ExitOnEveryMessage}) {
+        g_reenter = how;
+        g_frames = g_closeCalls = g_reentries = 0;
+        g_initResult = -1;
+        TCallProcs procs = {how == Reenter::ExitOnEveryMessage
+                                ? reinterpret_cast<void*>(ExitOnEveryMessage)
+                                : nullptr,
+                            reinterpret_cast<void*>(ReenterFromFrame), nullptr,
+                            reinterpret_cast<void*>(CountClose)};
+        const uint32_t window = krelInit(optNoLog, &procs, 0, 0, 120, 90, "reentry", 0);
+        krelStart(); // returns once the engine went down
+        EXPECT_EQ(g_closeCalls, 1) << int(how);
+        EXPECT_FALSE(krel::Frame().running) << int(how);
+        if (how == Reenter::Init) {
+            EXPECT_EQ(g_initResult, 0); // refused
+            EXPECT_EQ(g_frames, 3);
+            EXPECT_EQ(krel::plat::WindowHandle(), window); // the same window all along
+        }
+        if (how == Reenter::ExitOnEveryMessage) {
+            EXPECT_LT(g_reentries, 50); // a few messages, not a spin
+        }
+    }
+}
+
+namespace {
+std::atomic<uint32_t> g_firstElapsed{0};
+void FirstElapsed(uint32_t elapsed) {
+    uint32_t expected = 0xFFFFFFFF;
+    g_firstElapsed.compare_exchange_strong(expected, elapsed);
+}
+} // namespace
+
+TEST_F(Lifecycle, StartUpKeepsAPauseAndARestartBeginsAfresh) {
+    // A game that starts paused: the clock stands still from the first frame.
+    krelPause();
+    StartEngine(optNoLog);
+    uint32_t* time = nullptr;
+    uint32_t* step = nullptr;
+    krelGetTimes(&time, &step);
+    SetTicks(200000);
+    krelRender();
+    SetTicks(200040);
+    krelRender();
+    EXPECT_EQ(*time, 0u);
+    krelPause();
+    SetTicks(200080);
+    krelRender();
+    EXPECT_EQ(*time, 40u);
+
+    // The first run leaves a clock, a timer's last call and input behind.
+    const int32_t slot = krelAddTimer(1, FirstElapsed, 1);
+    ASSERT_GE(slot, 0);
+    g_firstElapsed = 0xFFFFFFFF;
+    for (int i = 0; i < 500 && g_firstElapsed == 0xFFFFFFFF; ++i) {
+        krel::plat::Sleep(2);
+        AdvanceTicks(10);
+        krelRender();
+    }
+    ASSERT_NE(g_firstElapsed, 0xFFFFFFFFu);
+    Deliver(WM_MOUSEMOVE, MK_LBUTTON, 12 | 34 << 16);
+    ASSERT_EQ(krelGetInputs()->MouseX, 12);
+    krelDestroy();
+
+    // A complete teardown and a new start: the same state as the first start.
+    StartEngine(optNoLog);
+    EXPECT_EQ(*time, 0u);
+    EXPECT_EQ(*step, 0u);
+    const TInputs zero{};
+    EXPECT_EQ(std::memcmp(krelGetInputs(), &zero, sizeof zero), 0);
+    SetTicks(300000);
+    krelRender();
+    SetTicks(300050);
+    krelRender(); // the clock stands at 50
+    g_firstElapsed = 0xFFFFFFFF;
+    ASSERT_EQ(krelAddTimer(0, FirstElapsed, 1), 0);
+    for (int i = 0; i < 2500 && g_firstElapsed == 0xFFFFFFFF; ++i)
+        krel::plat::Sleep(2);
+    EXPECT_EQ(g_firstElapsed, 50u); // measured from 0, not from the old run's last call
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KestrelLib warnings-as-errors and runs every test in a
 # virtual X server. With --sanitize the build and the tests run under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exit status: 0 when everything passed.
+# UndefinedBehaviorSanitizer, with --tsan under ThreadSanitizer. Exit status: 0 when everything
+# passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=release
 [ "${1:-}" = "--sanitize" ] && mode=sanitize
+[ "${1:-}" = "--tsan" ] && mode=tsan
 
 tools/install-deps.sh
 
@@ -16,6 +18,12 @@ if [ "$mode" = sanitize ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+elif [ "$mode" = tsan ]; then
+  build=build-tsan
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON -DKREL_TSAN=ON \
+    -DKREL_BUILD_BENCHMARKS=OFF
+  # Races inside the GL driver, X libraries and SDL are theirs, not the engine's.
+  export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 else
   build=build
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON

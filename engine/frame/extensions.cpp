@@ -27,6 +27,8 @@ bool DetectSwapControl() {
     if (ListsExtension(list, "GLX_MESA_swap_control"))
         return plat::GetGLProcAddress("glXSwapIntervalMESA") != nullptr &&
                plat::GetGLProcAddress("glXGetSwapIntervalMESA") != nullptr;
+    if (ListsExtension(list, "GLX_SGI_swap_control"))
+        return plat::GetGLProcAddress("glXSwapIntervalSGI") != nullptr;
     return false;
 }
 

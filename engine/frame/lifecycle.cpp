@@ -2,6 +2,7 @@
 // options and teardown.
 #include "engine/frame/lifecycle.h"
 
+#include "engine/effects/short_effects.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outports.h"
@@ -21,8 +22,10 @@ namespace krel {
 namespace {
 
 FrameState g_frame;
-bool g_up = false;     // started and not yet torn down
-bool g_inLoop = false; // krelStart's message loop is running
+bool g_up = false;       // started and not yet torn down
+bool g_started = false;  // a start-up ran since load
+bool g_inLoop = false;   // krelStart's message loop is running
+bool g_inRender = false; // krelRender is drawing a frame
 
 void SetClock(uint32_t step) {
     std::atomic_ref<uint32_t>(g_frame.frameStep).store(step, std::memory_order_relaxed);
@@ -36,14 +39,25 @@ void SetClock(uint32_t step) {
 uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
                  uint32_t interval) {
+    // Start-up from a callback inside the loop or a frame would pull the window and the
+    // rendering context from under them: refused.
+    if (g_inLoop || g_inRender) return 0;
     // A start while the engine is up first takes the running engine down.
     if (g_up) lifecycle::TearDown(false);
     plat::ResetMessages();
     g_frame.running = false;
     g_frame.appActive = true;
-    g_frame.paused = false;
     g_frame.resumeFlag = false;
     g_frame.timerPending = false;
+    // Paused stays as the application set it. A later start begins where the first one did.
+    if (g_started) {
+        SetClock(0);
+        std::atomic_ref<uint32_t>(g_frame.engineTime).store(0, std::memory_order_relaxed);
+        g_frame.currentOutPort = 0;
+        timers::ResetTimes();
+        input::ResetRecord();
+    }
+    g_started = true;
 
     g_frame.options = options;
     log::OpenLog();
@@ -100,10 +114,13 @@ void TearDown(bool windowPath) {
     if (windowPath)
         if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
     plat::Sleep(50);
+    timers::JoinAll(); // every timer thread has ended before anything is freed
     // Module tables, in this order: layers, textures, effects, short effects.
     krelClearAllLayers();
     krelClearTextures();
     images::UnloadDevIL(); // also when no texture was left to clear
+    krelClearEffects();
+    effects::TearDownShortEffects();
     window::ReleaseGLContext();
     g_up = false;
     if (windowPath) log::Write("Normal exiting...", true, true);
@@ -129,7 +146,8 @@ KREL_API uint32_t krelInit2(uint16_t Options, PCallProcs Procs, int32_t X, int32
 }
 
 KREL_API void krelStart(void) {
-    if (!g_up) return;
+    // Called again from a callback inside the loop: the loop is already running.
+    if (!g_up || g_inLoop) return;
     SeedRandom(plat::TickCount());
     g_frame.running = true;
     g_inLoop = true;
@@ -151,8 +169,19 @@ KREL_API void krelStart(void) {
     g_inLoop = false;
 }
 
+namespace {
+
+// Marks the frame in progress for as long as it runs.
+struct RenderScope {
+    RenderScope() { g_inRender = true; }
+    ~RenderScope() { g_inRender = false; }
+};
+
+} // namespace
+
 KREL_API void krelRender(void) {
-    if (!g_frame.running) return;
+    if (!g_frame.running || g_inRender) return;
+    RenderScope scope;
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
@@ -189,13 +218,14 @@ KREL_API void krelRender(void) {
     if (!g_frame.running) return; // a callback tore the engine down
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
-    // (short effects before the sprites)
+    effects::RunShortEffects(true);
+    if (!g_frame.running) return; // a callback tore the engine down
     // The out port's layer range as it stood when the frame began, in increasing order.
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
     for (int layer = firstLayer; layer <= lastLayer; ++layer)
         sprites::DrawLayer(layer);
     // (the cursor, when enabled and visible)
-    // (short effects after the sprites)
+    effects::RunShortEffects(false);
     // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;
 
@@ -206,6 +236,9 @@ KREL_API void krelRender(void) {
 }
 
 KREL_API void krelExit(void) {
+    // Once the engine is down there is nothing to end (a callback that calls it on every
+    // message would otherwise keep the loop from ever taking its quit message).
+    if (!g_up) return;
     plat::PostMessage(WM_DESTROY, 0, 0);
 }
 

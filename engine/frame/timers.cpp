@@ -1,6 +1,8 @@
-// Timers: four slots, each served by a detached thread that sleeps for the slot's interval and
-// then calls the procedure (asynchronous) or marks it due for the next frame (synchronous).
-// The input thread is a timer too. Slots and threads share only atomic flags.
+// Timers: four slots, each served by a thread that sleeps for the slot's interval and then
+// calls the procedure (asynchronous) or marks it due for the next frame (synchronous). The
+// input thread is a timer too. Slots and threads share only atomic flags. A stopped timer's
+// thread wakes at once and is joined at teardown (or when its slot is taken again, or at
+// process exit), so no engine thread outlives the engine.
 #include "engine/frame/timers.h"
 
 #include "engine/frame/frame.h"
@@ -10,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <new>
 
 namespace krel::timers {
@@ -21,7 +24,8 @@ struct TimerSlot {
     std::atomic<uint64_t> state{0};
     std::atomic<void*> callback{nullptr};
     std::atomic<bool> pending{false};
-    std::atomic<uint32_t> lastCall{0}; // EngineTime at the end of the previous call
+    std::atomic<uint32_t> lastCall{0};          // EngineTime at the end of the previous call
+    std::atomic<plat::Thread*> thread{nullptr}; // the slot's last thread, until joined
 };
 
 std::array<TimerSlot, 4> g_slots;
@@ -48,7 +52,7 @@ void TimerThread(SlotTicket t) {
     TimerSlot& s = g_slots[size_t(t.slot)];
     if (t.callback != nullptr) {
         while (StillActive(t)) {
-            plat::Sleep(t.interval);
+            Sleep(t);
             if (!StillActive(t)) break;
             if (t.synchronous) {
                 MarkPending(t);
@@ -71,6 +75,18 @@ void ThreadEntry(void* arg) {
         TimerThread(start.ticket);
 }
 
+void JoinSlot(TimerSlot& s) {
+    plat::JoinThread(s.thread.exchange(nullptr));
+}
+
+// A program that ends without tearing the engine down still ends its timer threads first.
+struct JoinAtExit {
+    ~JoinAtExit() {
+        StopAll();
+        JoinAll();
+    }
+};
+
 } // namespace
 
 bool StillActive(const SlotTicket& t) {
@@ -86,6 +102,10 @@ void* Callback(const SlotTicket& t) {
 void MarkPending(const SlotTicket& t) {
     g_slots[size_t(t.slot)].pending = true;
     Frame().timerPending = true;
+}
+
+void Sleep(const SlotTicket& t) {
+    plat::SleepWhile(g_slots[size_t(t.slot)].state, ActiveState(t.generation), t.interval);
 }
 
 void Release(const SlotTicket& t) {
@@ -115,6 +135,17 @@ void StopAll() {
         s.state.fetch_and(~kActive);
         s.pending = false; // nothing of a stopped timer is served later
     }
+    plat::WakeSleepers();
+}
+
+void ResetTimes() {
+    for (TimerSlot& s : g_slots)
+        s.lastCall = 0;
+}
+
+void JoinAll() {
+    for (TimerSlot& s : g_slots)
+        JoinSlot(s);
 }
 
 } // namespace krel::timers
@@ -131,16 +162,22 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint3
         const uint32_t generation = uint32_t(state >> 1) + 1;
         // Taken by another thread in the meantime: look further.
         if (!s.state.compare_exchange_strong(state, timers::ActiveState(generation))) continue;
+        // Destroyed at exit or when the library is unloaded, before what was built earlier.
+        static const timers::JoinAtExit joinAtExit;
+        (void)joinAtExit;
+        timers::JoinSlot(s); // the slot's previous thread, stopped and woken already
         void* proc = reinterpret_cast<void*>(Proc);
         s.callback = proc;
         const timers::SlotTicket ticket{int(i), generation, proc, Interval, Synchronous != 0};
         auto* start = new (std::nothrow) timers::ThreadStart{ticket, proc == Frame().callbacks[2]};
-        if (!start || !plat::StartThread(timers::ThreadEntry, start)) {
+        plat::Thread* thread = start ? plat::StartThread(timers::ThreadEntry, start) : nullptr;
+        if (!thread) {
             // No thread could be started: the slot is not in use.
             delete start;
             timers::Release(ticket);
             return -1;
         }
+        s.thread = thread;
         return int32_t(i);
     }
     return -1;
@@ -149,6 +186,7 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint3
 KREL_API void krelDeleteTimer(int32_t Index) {
     if (Index < 0 || Index > 3) return;
     timers::g_slots[size_t(Index)].state.fetch_and(~timers::kActive);
+    krel::plat::WakeSleepers();
 }
 
 } // extern "C"

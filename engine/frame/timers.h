@@ -7,8 +7,13 @@ namespace krel::timers {
 
 // Runs the callbacks of pending slots on the render thread (only while TimerPending is set).
 void ServePending();
-// Marks every slot inactive; their threads end after their current sleep.
+// Marks every slot inactive and wakes their threads, which then end.
 void StopAll();
+// Puts every slot's LastCall back to 0, as at load (a fresh start of the engine).
+void ResetTimes();
+// Waits for every timer thread that was started to end (after StopAll). A thread that calls
+// it does not wait for itself.
+void JoinAll();
 
 // A timer as seen by the thread that serves it: its slot, the slot's generation when it was
 // started, and its settings. A slot that is deleted and taken again gets a new generation, so
@@ -24,6 +29,8 @@ struct SlotTicket {
 bool StillActive(const SlotTicket& t);
 uint32_t Interval(const SlotTicket& t);
 void* Callback(const SlotTicket& t);
+// Sleeps the timer's interval, or less when the timer is stopped meanwhile.
+void Sleep(const SlotTicket& t);
 // Marks the slot's callback due at the start of the next frame.
 void MarkPending(const SlotTicket& t);
 // Frees the slot as its thread ends (only if the ticket's timer still holds it).

@@ -214,6 +214,21 @@ void MouseUpdate(int32_t wparam, int32_t lparam) {
     Put(*f.mouseRight, uint8_t((wparam & MK_RBUTTON) ? 1 : 0));
 }
 
+void ResetRecord() {
+    // Field by field through the same single stores as every other writer.
+    const RecordFields& f = Fields();
+    const uint8_t noKeys[256] = {};
+    PutKeys(noKeys);
+    for (uint32_t* movement : {f.mouseDX, f.mouseDY, f.mouseWheel})
+        Put(*movement, 0u);
+    for (uint8_t* flag :
+         {f.diMouseLeft, f.diMouseRight, f.joystickPresent, f.mouseLeft, f.mouseRight})
+        Put(*flag, uint8_t(0));
+    Put(*f.mouseX, uint16_t(0));
+    Put(*f.mouseY, uint16_t(0));
+    PublishJoystick(DIJOYSTATE2{});
+}
+
 void ResetJoystick() {
     Put(*Fields().joystickPresent, uint8_t(0));
 }
@@ -227,7 +242,7 @@ void RunInputThread(timers::SlotTicket ticket) {
         ReleaseDevices(devices);
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
-            plat::Sleep(timers::Interval(ticket));
+            timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);

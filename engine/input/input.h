@@ -41,6 +41,8 @@ void EndInputsCall();
 void MouseUpdate(int32_t wparam, int32_t lparam);
 // Clears JoystickPresent (start-up).
 void ResetJoystick();
+// Zeroes the whole record, as at load (a fresh start after a complete teardown).
+void ResetRecord();
 // Body of the input thread serving a timer slot; runs on that thread.
 void RunInputThread(timers::SlotTicket ticket);
 

@@ -10,6 +10,7 @@ namespace {
 
 SDL_GLContext g_context = nullptr;
 bool g_failNextContext = false;
+const char* g_extensionsOverride = nullptr; // test hook
 
 void SetGLAttributes(int alphaBits) {
     SDL_GL_ResetAttributes();
@@ -61,11 +62,12 @@ bool HasGLContext() {
 }
 
 void SwapBuffers() {
-    if (EngineWindow() && g_context) SDL_GL_SwapWindow(EngineWindow());
+    if (WindowUsable() && g_context) SDL_GL_SwapWindow(EngineWindow());
 }
 
 const char* WindowSystemExtensions() {
     if (!g_context) return "";
+    if (g_extensionsOverride) return g_extensionsOverride;
     Display* dpy = XDisplayOf(EngineWindow(), nullptr);
     if (!dpy) return "";
     const char* s = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
@@ -85,6 +87,10 @@ namespace test {
 
 void FailNextGLContext() {
     g_failNextContext = true;
+}
+
+void SetWindowSystemExtensions(const char* list) {
+    g_extensionsOverride = list;
 }
 
 } // namespace test

@@ -4,6 +4,8 @@
 
 #include "kestrel_types.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,8 +113,18 @@ int16_t GetAsyncKeyState(int vk);
 // Milliseconds from a monotonic clock, 32-bit, wrapping (replaceable by the test hooks).
 uint32_t TickCount();
 void Sleep(uint32_t ms);
-// Starts a detached thread running fn(arg).
-bool StartThread(void (*fn)(void*), void* arg);
+// A thread the engine started; it is joined before the engine lets go of it.
+struct Thread;
+// Starts a thread running fn(arg); nullptr when none could be started.
+Thread* StartThread(void (*fn)(void*), void* arg);
+// Waits for the thread to end and frees its handle. Called on the thread itself, it only lets
+// the handle go (the thread ends by itself). nullptr is ignored.
+void JoinThread(Thread* thread);
+// Sleeps `ms` milliseconds, or less when `word` no longer holds `expected` and WakeSleepers
+// was called after the change. True when it woke early.
+bool SleepWhile(const std::atomic<uint64_t>& word, uint64_t expected, uint32_t ms);
+// Wakes every SleepWhile whose word changed.
+void WakeSleepers();
 // The executable's path as the system gives it, cut to its first 255 characters.
 std::string ExecutablePath();
 // Major and minor number of the kernel release.
@@ -127,6 +139,13 @@ void Beep(uint32_t frequency, uint32_t ms);
 void* LoadLibrary(const char* name);
 void* GetProcAddress(void* library, const char* name);
 void FreeLibrary(void* library);
+
+// ---- Memory ----------------------------------------------------------------------------------
+
+// Zero-filled memory whose every address fits in 32 bits, for records whose address the
+// interface hands out as a LongWord. Nil when there is none to be had; release with FreeLow.
+void* AllocateLow(size_t bytes);
+void FreeLow(void* block, size_t bytes);
 
 // ---- Input devices ---------------------------------------------------------------------------
 // The system keyboard, the system mouse and the first attached joystick, read the way DirectInput

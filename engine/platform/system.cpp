@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -54,12 +57,14 @@ bool PlayTone(uint32_t frequency, uint32_t ms) {
     return true;
 }
 
-struct ThreadStart {
-    void (*fn)(void*);
-    void* arg;
-};
+std::mutex g_sleepLock;
+std::condition_variable g_sleepWake;
 
 } // namespace
+
+struct Thread {
+    std::thread thread;
+};
 
 uint32_t TickCount() {
     uint32_t (*source)() = g_tickSource.load();
@@ -76,13 +81,33 @@ void Sleep(uint32_t ms) {
     }
 }
 
-bool StartThread(void (*fn)(void*), void* arg) {
+Thread* StartThread(void (*fn)(void*), void* arg) {
     try {
-        std::thread(fn, arg).detach();
-        return true;
+        return new Thread{std::thread(fn, arg)};
     } catch (...) {
-        return false;
+        return nullptr;
     }
+}
+
+void JoinThread(Thread* thread) {
+    if (!thread) return;
+    if (thread->thread.get_id() == std::this_thread::get_id())
+        thread->thread.detach();
+    else if (thread->thread.joinable())
+        thread->thread.join();
+    delete thread;
+}
+
+bool SleepWhile(const std::atomic<uint64_t>& word, uint64_t expected, uint32_t ms) {
+    std::unique_lock<std::mutex> lock(g_sleepLock);
+    return g_sleepWake.wait_for(lock, std::chrono::milliseconds(ms),
+                                [&] { return word.load() != expected; });
+}
+
+void WakeSleepers() {
+    // Taking the lock orders the change before any sleeper's next look at its word.
+    std::lock_guard<std::mutex> lock(g_sleepLock);
+    g_sleepWake.notify_all();
 }
 
 std::string ExecutablePath() {

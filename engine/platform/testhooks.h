@@ -17,6 +17,9 @@ void SetMessageBoxHandler(void (*handler)(const char* text, const char* caption)
 void SetBeepHandler(void (*handler)(uint32_t frequency, uint32_t ms));
 // Makes the next rendering-context creation fail.
 void FailNextGLContext();
+// Replaces the window system's extension list of the context (a driver that offers less);
+// nullptr restores the real one.
+void SetWindowSystemExtensions(const char* list);
 
 // Attaches a virtual joystick (one at a time) with `axes` axes, `buttons` buttons and `hats`
 // hats, all at rest. False when the window system offers no virtual joysticks.

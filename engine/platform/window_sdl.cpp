@@ -5,6 +5,7 @@
 #include "kestrel_platform.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,9 @@ bool g_modeRequested = false; // SetDisplayMode for the next pop-up window
 int g_modeWidth = 0, g_modeHeight = 0;
 bool g_fullscreenMode = false;     // the window holds a display mode of its own
 SDL_Rect g_normalRect{0, 0, 0, 0}; // overlapped-window rectangle kept while a pop-up
+bool g_child = false;              // the window is a child of a host's window
+bool g_destroyed = false;          // the X server destroyed the window (with its parent)
+bool g_hostVideo = false;          // the host application started SDL's video itself
 
 bool g_xError = false;
 int TrapXError(Display*, XErrorEvent*) {
@@ -26,11 +30,60 @@ int TrapXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-void AdoptWindow(SDL_Window* win) {
+// Errors of the engine's own display connection are recorded, never fatal: a host may destroy
+// the engine window under it at any time. Other connections keep the handler they had.
+Display* g_display = nullptr;
+XErrorHandler g_previousXHandler = nullptr;
+int RecordXError(Display* dpy, XErrorEvent* e) {
+    if (dpy == g_display || !g_previousXHandler) {
+        g_xError = true;
+        return 0;
+    }
+    return g_previousXHandler(dpy, e);
+}
+
+void AdoptWindow(SDL_Window* win, bool child) {
     g_window = win;
     g_windowId = 0;
+    g_child = child;
+    g_destroyed = false;
     Window xid = 0;
-    if (win && XDisplayOf(win, &xid)) g_windowId = uint32_t(xid);
+    if (Display* dpy = win ? XDisplayOf(win, &xid) : nullptr) {
+        g_windowId = uint32_t(xid);
+        g_display = dpy;
+        // Told when the X server destroys the window, for instance with its parent.
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, xid, &attrs))
+            XSelectInput(dpy, xid, attrs.your_event_mask | StructureNotifyMask);
+    }
+    SetEventSharing(child && g_hostVideo);
+    SyncLockKeys();
+}
+
+// Leaves a display mode of the window's own: the desktop's mode comes back.
+void LeaveFullscreen() {
+    if (g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(g_window, 0);
+    g_fullscreenMode = false;
+}
+
+// Destroyed at exit or when the library is unloaded.
+struct RestoreAtExit {
+    ~RestoreAtExit() {
+        if (g_fullscreenMode) LeaveFullscreen();
+    }
+};
+
+// Marks the (not yet shown) window full screen for a window manager, so that panels do not
+// stay above it; a window manager reads the mark when the window is shown.
+void MarkFullScreen() {
+    unsigned long xid = 0;
+    Display* dpy = XDisplayOf(g_window, &xid);
+    if (!dpy) return;
+    Atom fullscreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(dpy, xid, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&fullscreen), 1);
+    XFlush(dpy);
 }
 
 void CoverDisplay() {
@@ -47,7 +100,7 @@ SDL_Window* EngineWindow() {
     return g_window;
 }
 
-Display* XDisplayOf(SDL_Window* w, Window* xid) {
+Display* XDisplayOf(SDL_Window* w, unsigned long* xid) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
@@ -58,16 +111,27 @@ Display* XDisplayOf(SDL_Window* w, Window* xid) {
 // ---- Window system ---------------------------------------------------------------------------
 
 void StartWindowSystem() {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    static bool started = false;
+    if (started) return;
+    // A host application may have started SDL's video itself; the engine still sets up what it
+    // needs beside it.
+    g_hostVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     setenv("SDL_VIDEO_X11_WMCLASS", "KrelApp", 0); // the engine window's class name
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "KestrelLib: cannot start the window system: %s\n", SDL_GetError());
-        std::exit(255);
+    // A full-screen window stays up when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!g_hostVideo) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "KestrelLib: cannot start the window system: %s\n",
+                         SDL_GetError());
+            std::exit(255);
+        }
     }
+    started = true;
+    g_previousXHandler = XSetErrorHandler(RecordXError);
     StartMessages();
     StartInputDevices();
 }
@@ -98,19 +162,25 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
     SDL_Window* win =
         CreateGLWindow(caption ? caption : "", x, y, w > 0 ? w : 1, h > 0 ? h : 1, flags);
     if (!win) return 0;
-    AdoptWindow(win);
+    AdoptWindow(win, false);
     g_popup = popup;
     g_normalRect = SDL_Rect{x, y, w, h};
     if (popup) {
+        // From the display's top-left corner, whether or not a window manager places it.
+        CoverDisplay();
         if (switchMode) {
             SDL_DisplayMode mode{};
             mode.w = g_modeWidth;
             mode.h = g_modeHeight;
             SDL_SetWindowDisplayMode(win, &mode);
             g_fullscreenMode = SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN) == 0;
+            // The switched mode goes back however the program ends.
+            static const RestoreAtExit restoreAtExit;
+            (void)restoreAtExit;
         } else {
-            CoverDisplay();
+            SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
+        MarkFullScreen();
     }
     SendMessage(WM_CREATE, 0, 0);
     int cw = 0, ch = 0;
@@ -147,7 +217,7 @@ uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h) {
         SDL_DestroyWindow(win);
         return 0;
     }
-    AdoptWindow(win);
+    AdoptWindow(win, true);
     g_popup = false;
     SendMessage(WM_CREATE, 0, 0);
     SendMessage(WM_SIZE, SIZE_RESTORED, PackXY(w, h));
@@ -160,6 +230,16 @@ uint32_t WindowHandle() {
 
 void ShowWindow(ShowMode mode) {
     if (!g_window) return;
+    if (g_child) {
+        // Mapped without activating it: SDL's own showing hands a window the keyboard focus
+        // when no window manager runs, and a child window must leave it with the host.
+        unsigned long xid = 0;
+        if (Display* dpy = XDisplayOf(g_window, &xid)) {
+            XMapWindow(dpy, xid);
+            XFlush(dpy);
+        }
+        return;
+    }
     switch (mode) {
     case ShowMode::Show:
         SDL_ShowWindow(g_window);
@@ -180,6 +260,18 @@ void ShowWindow(ShowMode mode) {
     SDL_SetWindowInputFocus(g_window);
 }
 
+void TakeFocusOnClick() {
+    if (g_window && g_child && !g_destroyed) SDL_SetWindowInputFocus(g_window);
+}
+
+void MarkWindowDestroyed() {
+    g_destroyed = true;
+}
+
+bool WindowUsable() {
+    return g_window && !g_destroyed;
+}
+
 void SetTopMost(bool topmost) {
     if (g_window) SDL_SetWindowAlwaysOnTop(g_window, topmost ? SDL_TRUE : SDL_FALSE);
 }
@@ -195,8 +287,7 @@ void SetPopupStyle(bool popup) {
     } else {
         // Leaving the display mode of its own brings the desktop's mode back on this
         // platform.
-        if (g_fullscreenMode) SDL_SetWindowFullscreen(g_window, 0);
-        g_fullscreenMode = false;
+        LeaveFullscreen();
         SDL_SetWindowBordered(g_window, SDL_TRUE);
         SDL_SetWindowResizable(g_window, SDL_TRUE);
         SDL_SetWindowSize(g_window, g_normalRect.w, g_normalRect.h);
@@ -222,10 +313,13 @@ void DestroyWindow() {
 
 void DiscardWindow() {
     DeleteGLContext();
+    if (!g_destroyed) LeaveFullscreen();
     if (g_window) SDL_DestroyWindow(g_window);
     g_window = nullptr;
     g_windowId = 0;
     g_fullscreenMode = false;
+    g_child = g_destroyed = false;
+    SetEventSharing(false);
 }
 
 } // namespace krel::plat

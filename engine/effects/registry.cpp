@@ -1,0 +1,207 @@
+// The effect list, creation and deletion of effect records, and the drawing pass through which
+// an owner draws the effects in its slots.
+#include "engine/effects/effects.h"
+
+#include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace krel::effects {
+namespace {
+
+// The largest array the engine makes for one effect: far beyond any scene, well short of an
+// allocation that would take the machine down.
+constexpr uint64_t kMaxArrayBytes = uint64_t(256) << 20;
+
+// An effect record with what the engine keeps beside it. The public record comes first, so a
+// PEffect is the block's address.
+struct Block {
+    TEffect effect;
+    Arrays arrays;
+    bool deleted = false;
+    Block* nextFreed = nullptr; // chain of blocks deleted during a drawing pass
+};
+static_assert(offsetof(Block, effect) == 0);
+
+std::vector<PEffect> g_list;
+int g_drawDepth = 0;      // DrawSlots calls in progress
+Block* g_freed = nullptr; // deleted while drawing, freed when the pass ends
+
+Block* BlockOf(const TEffect* e) {
+    return reinterpret_cast<Block*>(const_cast<TEffect*>(e));
+}
+
+void FreeBlock(Block* b) {
+    std::free(b->arrays.particles);
+    std::free(b->arrays.shape);
+    std::free(b->arrays.branches);
+    std::free(b->arrays.offsets);
+    delete b;
+}
+
+// Frees a block now, or after the drawing pass when one runs (a callback of the effect being
+// drawn may be the one deleting it).
+void Release(PEffect e) {
+    Block* b = BlockOf(e);
+    if (g_drawDepth == 0) {
+        FreeBlock(b);
+        return;
+    }
+    b->deleted = true;
+    b->nextFreed = g_freed;
+    g_freed = b;
+}
+
+void FreeDeferred() {
+    while (g_freed) {
+        Block* b = g_freed;
+        g_freed = b->nextFreed;
+        FreeBlock(b);
+    }
+}
+
+// A zero-filled array of `count` elements; false when it may not or cannot be made.
+template <typename T>
+bool MakeArray(uint64_t count, T*& out) {
+    out = nullptr;
+    if (count == 0) return true;
+    if (count > kMaxArrayBytes / sizeof(T)) return false;
+    out = static_cast<T*>(std::calloc(size_t(count), sizeof(T)));
+    return out != nullptr;
+}
+
+void DrawEffect(TEffect& e, const OwnerFields& owner, const void* record, uint8_t parentKind) {
+    Pass pass;
+    pass.cx = owner.X + owner.Width / 2 + e.Offset.x;
+    pass.cy = owner.Y + owner.Height / 2 + e.Offset.y;
+    pass.now = EngineTime();
+    pass.step = FrameStep();
+    pass.owner = &owner;
+    pass.record = record;
+    pass.parentKind = parentKind;
+    switch (e.EffectType) {
+    case etHalo:
+        DrawHalo(e, pass);
+        break;
+    case etFire:
+        DrawFire(e, pass);
+        break;
+    case etFireEx:
+        DrawFireEx(e, pass);
+        break;
+    case etParticles:
+        DrawParticles(e, pass);
+        break;
+    case etBlur:
+        DrawBlur(e, pass);
+        break;
+    case etThor:
+        DrawThor(e, pass);
+        break;
+    default: // etTail and unknown kinds draw nothing
+        break;
+    }
+}
+
+} // namespace
+
+PEffect NewEffect(TEffectType type, const ArraySizes& sizes) {
+    Block* b = new (std::nothrow) Block{};
+    if (!b) return nullptr;
+    Arrays& a = b->arrays;
+    const bool made = MakeArray(sizes.particles, a.particles) && MakeArray(sizes.shape, a.shape) &&
+                      MakeArray(sizes.branches, a.branches) &&
+                      (sizes.branches == 0 || sizes.vertices <= UINT32_MAX) &&
+                      MakeArray(sizes.branches * sizes.vertices, a.offsets);
+    bool listed = false;
+    if (made) {
+        try {
+            g_list.push_back(&b->effect);
+            listed = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!listed) {
+        FreeBlock(b);
+        return nullptr;
+    }
+    a.particleCount = uint32_t(sizes.particles);
+    a.shapeCount = uint32_t(sizes.shape);
+    a.branchCount = uint32_t(sizes.branches);
+    a.vertices = uint32_t(sizes.vertices);
+    TEffect& e = b->effect;
+    e.EffectType = type;
+    e.Particles = a.particles;
+    e.Shape = a.shape;
+    e.Branches = a.branches;
+    for (uint32_t i = 0; i < a.branchCount; ++i)
+        a.branches[i].Offsets = a.vertices ? a.offsets + size_t(i) * a.vertices : nullptr;
+    e.LastTime = EngineTime();
+    return &e;
+}
+
+const Arrays& ArraysOf(const TEffect& e) {
+    return BlockOf(&e)->arrays;
+}
+
+bool Gone(const TEffect& e) {
+    return BlockOf(&e)->deleted || !Frame().running;
+}
+
+const std::vector<PEffect>& List() {
+    return g_list;
+}
+
+void BeginGradients() {
+    gl::Disable(gl::Cap::Texture2D);
+    gl::ShadeModel(GL_SMOOTH);
+    gl::Enable(gl::Cap::Blend);
+    gl::Enable(gl::Cap::AlphaTest);
+}
+
+void EndGradients() {
+    gl::Disable(gl::Cap::Blend);
+    gl::Disable(gl::Cap::AlphaTest);
+    gl::ShadeModel(GL_FLAT);
+}
+
+void DrawSlots(OwnerFields* owner, const void* record, uint8_t parentKind, bool behind) {
+    ++g_drawDepth;
+    // Slots are read afresh each time: a callback may change them.
+    for (int slot = 0; slot < 3 && Frame().running; ++slot) {
+        PEffect e = owner->Effects[slot];
+        if (!e || (e->Behind != 0) != behind) continue;
+        if (BlockOf(e)->deleted) continue; // deleted by a callback earlier in this pass
+        DrawEffect(*e, *owner, record, parentKind);
+    }
+    if (--g_drawDepth == 0) FreeDeferred();
+}
+
+} // namespace krel::effects
+
+using namespace krel::effects;
+
+extern "C" {
+
+KREL_API void krelDeleteEffect(PEffect Effect) {
+    auto& list = g_list;
+    size_t i = 0;
+    while (i < list.size() && list[i] != Effect)
+        ++i;
+    if (i == list.size()) return; // nil, or not a live effect
+    list[i] = list.back();
+    list.pop_back();
+    Release(Effect);
+}
+
+KREL_API void krelClearEffects(void) {
+    for (PEffect e : g_list)
+        Release(e);
+    g_list.clear();
+}
+
+} // extern "C"

@@ -1,0 +1,128 @@
+// The Thor demo as a program of its own in the virtual X server: its window shows the bolt
+// across the middle, and closing the window ends the program.
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The top-level window named `name`, 0 when there is none (yet).
+Window FindWindow(Display* display, const char* name) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title) {
+            if (std::strcmp(title, name) == 0) found = children[i];
+            XFree(title);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A pixel of the window's contents as 0xRRGGBB.
+struct Shot {
+    XImage* image = nullptr;
+    ~Shot() {
+        if (image) XDestroyImage(image);
+    }
+    uint32_t At(int x, int y) const { return uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF; }
+};
+// The glow (0, 0.5, 1) has no red: red comes from a white core line only, which the glows of
+// later branches may tint blue (by at most half each).
+bool Core(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) > 40;
+}
+
+// True when the column holds a core-line pixel within `reach` rows of the middle.
+bool CoreNearMiddle(const Shot& shot, int x, int middle, int reach) {
+    for (int y = middle - reach; y <= middle + reach; ++y)
+        if (Core(shot.At(x, y))) return true;
+    return false;
+}
+
+TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(THORDEMO_EXE, THORDEMO_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The client area is 500 x 420 pixels for the 4 x 3 world: the axis lies on row 210, and
+    // the main bolt's core within 0.15 world units (21 rows) of it.
+    const int kMiddle = 210, kReach = 21 + 2;
+    Window window = 0;
+    Shot shot;
+    bool drawn = false;
+    for (auto start = std::chrono::steady_clock::now();
+         !drawn && std::chrono::steady_clock::now() - start < 20s;
+         std::this_thread::sleep_for(100ms)) {
+        if (!window) window = FindWindow(display, "Thor");
+        if (!window) continue;
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(display, window, &attrs) || attrs.map_state != IsViewable)
+            continue;
+        if (shot.image) XDestroyImage(shot.image);
+        shot.image = XGetImage(display, window, 0, 0, 500, 420, AllPlanes, ZPixmap);
+        drawn = shot.image && CoreNearMiddle(shot, 250, kMiddle, kReach);
+    }
+    ASSERT_TRUE(drawn) << "no bolt in the middle of the window";
+    // The bolt runs across the whole width, from the left edge at mid-height.
+    for (int x : {3, 60, 125, 250, 375, 440, 496})
+        EXPECT_TRUE(CoreNearMiddle(shot, x, kMiddle, kReach)) << "column " << x;
+    // Near its start the bolt has not wandered: the left edge is dark above and below it.
+    EXPECT_EQ(shot.At(2, 20), 0u);
+    EXPECT_EQ(shot.At(2, 400), 0u);
+    // The glow: blue beside the core.
+    bool glow = false;
+    for (int y = kMiddle - 60; y <= kMiddle + 60 && !glow; ++y) {
+        const uint32_t c = shot.At(250, y);
+        glow = (c & 0xFF) > 60 && (c >> 16 & 0xFF) < (c & 0xFF) / 2;
+    }
+    EXPECT_TRUE(glow);
+
+    // Closing the window (as a window manager asks) ends the program normally.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(100ms);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the demo did not end when its window was closed";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    XCloseDisplay(display);
+}
+
+} // namespace
