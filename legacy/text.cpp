@@ -52,9 +52,10 @@ char* CopyText(const char* text, size_t length) {
 
 // Gives a text sprite a copy of `text` (nil: no text), replacing the engine's old copy.
 void SetText(TextBlock& b, const char* text) {
-    std::free(b.copy);
     const size_t length = text ? std::strlen(text) : 0;
-    b.copy = CopyText(text, length);
+    char* copy = CopyText(text, length);
+    std::free(b.copy);
+    b.copy = copy;
     b.sprite.Text = b.copy;
     b.sprite.Length = b.copy ? int32_t(length) : 0;
 }
