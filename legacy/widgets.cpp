@@ -63,13 +63,16 @@ void SetValueAt(TSliderSprite& s, float x) {
     if (s.OnChange) s.OnChange(s.Value);
 }
 
-// Calls `visit` for every widget of the list that takes part, in list order, inside a pass.
+// Calls `visit` for every widget of the list that takes part, in list order, inside a pass. A
+// widget that its callback deletes leaves its place to the list's last widget, which is
+// visited next.
 template <class Widget, class Visit>
 void Walk(RecordList<Widget>& list, Visit visit) {
     BeginPass();
-    for (size_t i = 0; i < list.Size(); ++i) {
-        Widget& w = *list[i];
-        if (TakesPart(w.ZLevel)) visit(w);
+    for (size_t i = 0; i < list.Size();) {
+        Widget* w = list[i];
+        if (TakesPart(w->ZLevel)) visit(*w);
+        if (i < list.Size() && list[i] == w) ++i;
     }
     EndPass();
 }
