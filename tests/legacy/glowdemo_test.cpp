@@ -1,0 +1,185 @@
+// The glow demo as a program of its own in the virtual X server, driven by a real pointer
+// (xdotool): the bulb follows the pointer, holding the left button shows the glow around it,
+// releasing the button takes the glow away, and closing the window ends the program.
+#include <gtest/gtest.h>
+
+// After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCaption = "Кликай мышкой!";
+constexpr int kWidth = 500, kHeight = 350;
+
+// The window's title as UTF-8 (_NET_WM_NAME), "" when it has none.
+std::string Title(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 256, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return title;
+}
+
+Window FindWindow(Display* display, const char* title) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        if (Title(display, children[i]) == title) found = children[i];
+    if (children) XFree(children);
+    return found;
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// What the window shows now.
+class Shot {
+public:
+    Shot(Display* display, Window window)
+        : image_(XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap)) {}
+    ~Shot() {
+        if (image_) XDestroyImage(image_);
+    }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+    bool Valid() const { return image_ != nullptr; }
+    Rgb At(int x, int y) const {
+        const unsigned long p = XGetPixel(image_, x, y);
+        return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
+    }
+
+private:
+    XImage* image_;
+};
+
+// Bricks are red with little green; the bulb's glass is a warm light yellow.
+bool IsBulbGlass(Rgb c) {
+    return c.r > 200 && c.g > 170;
+}
+bool IsWall(Rgb c) {
+    return c.r > 90 && c.g < 130 && c.b < 110;
+}
+
+bool Xdo(const std::string& args) {
+    return std::system(("xdotool " + args + " >/dev/null").c_str()) == 0;
+}
+
+// Takes shots until `condition` holds for one (or the time is up).
+bool ShowsSoon(Display* display, Window window, const std::function<bool(const Shot&)>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        Shot shot(display, window);
+        if (shot.Valid() && condition(shot)) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+// Brightness a pixel gains from the glow: the sum of its channels over the wall alone.
+int Warmth(Rgb c) {
+    return c.r + c.g + c.b;
+}
+
+} // namespace
+
+TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
+    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and an X display are needed";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Started from elsewhere: the demo finds its images beside itself.
+        if (chdir("/") != 0) _exit(126);
+        execl(GLOWDEMO_EXE, GLOWDEMO_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    // The window, titled with the demo's UTF-8 caption, showing the wall.
+    Window window = 0;
+    for (auto start = std::chrono::steady_clock::now();
+         !window && std::chrono::steady_clock::now() - start < 20s;
+         std::this_thread::sleep_for(100ms))
+        window = FindWindow(display, kCaption);
+    ASSERT_NE(window, 0u) << "no window titled " << kCaption;
+    ASSERT_TRUE(ShowsSoon(display, window, [](const Shot& s) { return IsWall(s.At(10, 10)); }));
+    const std::string id = std::to_string(window);
+
+    // The bulb's centre follows the pointer; where it was, the wall shows again. Its glass
+    // fills the middle of the bulb, a little above its centre.
+    ASSERT_TRUE(Xdo("mousemove --window " + id + " 150 120"));
+    EXPECT_TRUE(
+        ShowsSoon(display, window, [](const Shot& s) { return IsBulbGlass(s.At(150, 112)); }));
+    ASSERT_TRUE(Xdo("mousemove --window " + id + " 350 230"));
+    EXPECT_TRUE(ShowsSoon(display, window, [](const Shot& s) {
+        return IsBulbGlass(s.At(350, 222)) && IsWall(s.At(150, 112));
+    }));
+
+    // Beside the bulb, half a unit from its centre, the wall is lit while the button is held.
+    int dark = 0;
+    {
+        Shot before(display, window);
+        ASSERT_TRUE(before.Valid());
+        dark = Warmth(before.At(412, 230)) + Warmth(before.At(350, 288));
+    }
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    EXPECT_TRUE(ShowsSoon(display, window, [dark](const Shot& s) {
+        return Warmth(s.At(412, 230)) + Warmth(s.At(350, 288)) > dark + 80;
+    })) << "no glow while the button is held";
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    EXPECT_TRUE(ShowsSoon(display, window, [dark](const Shot& s) {
+        return Warmth(s.At(412, 230)) + Warmth(s.At(350, 288)) == dark;
+    })) << "the glow stays after the button is released";
+
+    // Closing the window (as a window manager asks) ends the program normally.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 100 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(100ms);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_NE(ended, 0) << "the demo did not end when its window closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    XCloseDisplay(display);
+}
