@@ -77,7 +77,7 @@ KREL_API PEffect krelAddLuminescenceEffect(uint32_t Count, float Radius, TKRELCo
 KREL_API void krelDeleteEffect(PEffect Effect) {
     // Sprites that still hold the pointer are not touched; one drawn right now keeps reading it
     // until the drawing pass ends.
-    if (effects::g_effects.Remove(Effect)) Retire(Effect, FreeBlock);
+    effects::g_effects.Delete(Effect, FreeBlock);
 }
 
 KREL_API void krelClearEffects(void) {

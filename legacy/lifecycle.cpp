@@ -3,6 +3,7 @@
 #include "legacy/lifecycle.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/loop.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/timers.h"
 #include "engine/input/input.h"
@@ -159,21 +160,7 @@ KREL_API void krelStart(void) {
     if (!g_up || g_inLoop) return;
     g_frame.running = true;
     g_inLoop = true;
-    for (;;) {
-        if (plat::PeekMessage()) {
-            plat::Message m;
-            if (!plat::GetMessage(m)) break;
-            plat::DispatchMessage(m);
-        } else if (g_frame.appActive) {
-            for (uint8_t i = 0; i < 4; ++i) {
-                if (!outports::At(i).Enabled) continue;
-                g_frame.currentOutPort = i;
-                krelRender();
-            }
-        } else {
-            plat::WaitMessage();
-        }
-    }
+    loop::Run([](int i) { return outports::At(i).Enabled != 0; }, krelRender);
     g_inLoop = false;
 }
 
@@ -184,9 +171,7 @@ KREL_API void krelRender(void) {
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
-        plat::Message m;
-        while (plat::PollMessage(m))
-            plat::DispatchMessage(m);
+        loop::DispatchWaiting();
         if (!g_frame.running) return;
     }
     TOutPort& p = outports::Current();

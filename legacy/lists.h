@@ -48,6 +48,10 @@ public:
         }
         return false;
     }
+    // Takes `record` off the list and retires it with `release`; nothing when it is not in it.
+    void Delete(const Record* record, void (*release)(void* record)) {
+        if (Remove(record)) Retire(const_cast<Record*>(record), release);
+    }
     // Retires every record in list order with `release` and empties the list.
     void Clear(void (*release)(void* record)) {
         std::vector<Record*> items;

@@ -275,19 +275,19 @@ KREL_API PUserObject krelAddUserObject(uint8_t ZLevel, TUserProc Proc) {
 }
 
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite) {
-    if (g_easy.Remove(Sprite)) Retire(Sprite, FreeBlock);
+    g_easy.Delete(Sprite, FreeBlock);
 }
 
 KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite) {
-    if (g_ex.Remove(Sprite)) Retire(Sprite, FreeBlock);
+    g_ex.Delete(Sprite, FreeBlock);
 }
 
 KREL_API void krelDeleteAnimSprite(PAnimSprite Sprite) {
-    if (g_anim.Remove(Sprite)) Retire(Sprite, FreeBlock);
+    g_anim.Delete(Sprite, FreeBlock);
 }
 
 KREL_API void krelDeleteUserObject(PUserObject Sprite) {
-    if (g_user.Remove(Sprite)) Retire(Sprite, FreeBlock);
+    g_user.Delete(Sprite, FreeBlock);
 }
 
 KREL_API void krelClearEasySprites(void) {

@@ -201,7 +201,7 @@ KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite) {
 }
 
 KREL_API void krelDeleteTextSprite(PTextSprite Sprite) {
-    if (g_texts.Remove(BlockOf(Sprite))) Retire(BlockOf(Sprite), ReleaseTextSprite);
+    g_texts.Delete(BlockOf(Sprite), ReleaseTextSprite);
 }
 
 KREL_API void krelClearTextSprites(void) {

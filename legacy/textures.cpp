@@ -7,20 +7,18 @@
 #include "engine/platform/platform.h"
 #include "engine/resources/image_files.h"
 #include "engine/resources/pixel_store.h"
+#include "engine/resources/texture_binding.h"
 #include "legacy/lists.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-
-#include <array>
 
 namespace krel::legacy::textures {
 namespace {
 
 RecordList<TTexture> g_table;
 
-constexpr std::array<GLint, 4> kModes = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
-static_assert(kModes.size() == tmReplace + 1);
+static_assert(tmReplace == 3); // the modes the binding knows
 
 // Frees what the engine owns of a texture: its pixels when they are an engine buffer (DevIL's
 // data goes with its image), and the record.
@@ -43,11 +41,9 @@ void DeleteGLTexture(PTexture t) {
 } // namespace
 
 void Apply(PTexture texture) {
-    if (!texture) return;
-    gl::Enable(gl::Cap::Texture2D);
-    gl::BindTexture(texture->GLTexture);
-    if (texture->Alpha) gl::Enable(gl::Cap::Blend);
-    if (texture->Mode < kModes.size()) gl::TexEnvMode(kModes[texture->Mode]);
+    // The alpha test is not touched: the legacy context keeps it on with a function that passes
+    // every fragment.
+    if (texture) binding::Apply(texture->GLTexture, texture->Alpha, false, texture->Mode);
 }
 
 void UnApply() {
@@ -104,12 +100,7 @@ KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t
 KREL_API void krelApplyTexture(PTexture Texture) {
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
-    if (!Texture) return;
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, Texture->GLTexture);
-    if (Texture->Alpha) glEnable(GL_BLEND);
-    if (Texture->Mode < kModes.size())
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kModes[Texture->Mode]);
+    if (Texture) binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, false, Texture->Mode);
 }
 
 KREL_API void krelUnApplyTexture(void) {

@@ -77,6 +77,18 @@ void Walk(RecordList<Widget>& list, Visit visit) {
     EndPass();
 }
 
+// A new widget of 1 x 0.25 units at (x, y); nil when memory runs out.
+template <class Widget>
+Widget* AddWidget(RecordList<Widget>& list, float x, float y) {
+    Widget* w = list.Add();
+    if (!w) return nullptr;
+    w->X = x;
+    w->Y = y;
+    w->Width = 1.0f;
+    w->Height = 0.25f;
+    return w;
+}
+
 void Quad(float s0, float s1, float x0, float x1, float y0, float y1) {
     glTexCoord2f(s0, 1);
     glVertex2f(x0, y0);
@@ -194,18 +206,13 @@ using namespace krel::legacy::widgets;
 extern "C" {
 
 KREL_API PButtonSprite krelAddButtonSprite(float X, float Y) {
-    PButtonSprite b = g_buttons.Add();
-    if (!b) return nullptr;
-    b->X = X;
-    b->Y = Y;
-    b->Width = 1.0f;
-    b->Height = 0.25f;
-    b->StateFrames = 2;
+    PButtonSprite b = AddWidget(g_buttons, X, Y);
+    if (b) b->StateFrames = 2;
     return b;
 }
 
 KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
-    if (g_buttons.Remove(Button)) Retire(Button, FreeBlock);
+    g_buttons.Delete(Button, FreeBlock);
 }
 
 KREL_API void krelClearButtonSprites(void) {
@@ -213,18 +220,13 @@ KREL_API void krelClearButtonSprites(void) {
 }
 
 KREL_API PSliderSprite krelAddSliderSprite(float X, float Y) {
-    PSliderSprite s = g_sliders.Add();
-    if (!s) return nullptr;
-    s->X = X;
-    s->Y = Y;
-    s->Width = 1.0f;
-    s->Height = 0.25f;
-    s->TrackPercent = 90;
+    PSliderSprite s = AddWidget(g_sliders, X, Y);
+    if (s) s->TrackPercent = 90;
     return s;
 }
 
 KREL_API void krelDeleteSliderSprite(PSliderSprite Slider) {
-    if (g_sliders.Remove(Slider)) Retire(Slider, FreeBlock);
+    g_sliders.Delete(Slider, FreeBlock);
 }
 
 KREL_API void krelClearSliderSprites(void) {

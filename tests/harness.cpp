@@ -10,24 +10,6 @@
 #include <sstream>
 
 namespace krel::testing {
-namespace {
-
-Image g_captured;
-void CaptureProc(uint8_t) {
-    g_captured = ReadBackBuffer();
-}
-
-} // namespace
-
-Image RenderAndCapture() {
-    // The engine keeps the callbacks; swap ours in for one frame.
-    void* saved = Callback(1);
-    g_captured = Image{};
-    krelRegisterProc(1, reinterpret_cast<void*>(CaptureProc));
-    krelRender();
-    krelRegisterProc(1, saved);
-    return g_captured;
-}
 
 std::string ReadLog() {
     std::ifstream f(log::PathFor(plat::ExecutablePath()), std::ios::binary);

@@ -12,10 +12,6 @@
 
 namespace krel::testing {
 
-// Draws one frame of the current out port and returns what it drew (read before the swap).
-// Keeps the application's render callback and restores it afterwards.
-Image RenderAndCapture();
-
 // Contents of the engine's log file ("" when there is none).
 std::string ReadLog();
 // Lines of the log without their CR LF ends.

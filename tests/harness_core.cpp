@@ -1,6 +1,7 @@
 // Helpers of the engine tests that serve both builds of the library.
 #include "harness_core.h"
 
+#include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/testhooks.h"
 
@@ -12,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
+// The frame of whichever build the test links.
+extern "C" void krelRender(void);
 
 namespace krel::testing {
 namespace {
@@ -31,6 +35,11 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
     std::string body = std::string(type, 4) + data;
     out += body;
     PutU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+Image g_captured;
+void CaptureProc(uint8_t) {
+    g_captured = ReadBackBuffer();
 }
 
 } // namespace
@@ -71,6 +80,17 @@ Image ReadBackBuffer() {
     for (int y = 0; y < h; ++y) // GL rows start at the bottom
         std::memcpy(&img.rgba[size_t(y) * w * 4], &raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
     return img;
+}
+
+Image RenderAndCapture() {
+    // The engine keeps the callbacks; swap ours in for one frame.
+    void*& slot = Frame().callbacks[1];
+    void* saved = slot;
+    g_captured = Image{};
+    slot = reinterpret_cast<void*>(CaptureProc);
+    krelRender();
+    slot = saved;
+    return g_captured;
 }
 
 bool SavePng(const std::string& path, const Image& image) {

@@ -27,6 +27,9 @@ struct Image {
 
 // Reads the whole back buffer (call from a render callback or right after drawing).
 Image ReadBackBuffer();
+// Draws one frame of the current out port and returns what it drew (read before the swap).
+// Keeps the application's render callback and restores it afterwards.
+Image RenderAndCapture();
 // Writes an image as PNG.
 bool SavePng(const std::string& path, const Image& image);
 // True when every channel of the pixel is within `tolerance` of `rgb` (0xRRGGBB); on failure

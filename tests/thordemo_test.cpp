@@ -3,37 +3,19 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
+#include "demo_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// The top-level window named `name`, 0 when there is none (yet).
-Window FindWindow(Display* display, const char* name) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0) found = children[i];
-            XFree(title);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
 
 // A pixel of the window's contents as 0xRRGGBB.
 struct Shot {
@@ -75,7 +57,7 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     for (auto start = std::chrono::steady_clock::now();
          !drawn && std::chrono::steady_clock::now() - start < 20s;
          std::this_thread::sleep_for(100ms)) {
-        if (!window) window = FindWindow(display, "Thor");
+        if (!window) window = krel::testing::FindWindow(display, "Thor");
         if (!window) continue;
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(display, window, &attrs) || attrs.map_state != IsViewable)
@@ -100,28 +82,9 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     EXPECT_TRUE(glow);
 
     // Closing the window (as a window manager asks) ends the program normally.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-    int status = -1;
-    pid_t ended = 0;
-    for (int i = 0; i < 100 && ended == 0; ++i) {
-        ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(100ms);
-    }
-    if (ended == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the demo did not end when its window was closed";
-    } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    const int status = krel::testing::CloseWindowAndWait(display, window, pid);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the demo did not end normally when its window was closed (status " << status << ")";
     XCloseDisplay(display);
 }
 

@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
-#include <X11/Xatom.h>
+#include "demo_window.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,36 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kCaption = "Кликай мышкой!";
 constexpr int kWidth = 500, kHeight = 350;
-
-// The window's title as UTF-8 (_NET_WM_NAME), "" when it has none.
-std::string Title(Display* display, Window window) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    std::string title;
-    if (XGetWindowProperty(display, window, name, 0, 256, False, utf8, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        title.assign(reinterpret_cast<char*>(data), count);
-        XFree(data);
-    }
-    return title;
-}
-
-Window FindWindow(Display* display, const char* title) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        if (Title(display, children[i]) == title) found = children[i];
-    if (children) XFree(children);
-    return found;
-}
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -128,7 +97,7 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
     for (auto start = std::chrono::steady_clock::now();
          !window && std::chrono::steady_clock::now() - start < 20s;
          std::this_thread::sleep_for(100ms))
-        window = FindWindow(display, kCaption);
+        window = krel::testing::FindWindow(display, kCaption);
     ASSERT_NE(window, 0u) << "no window titled " << kCaption;
     ASSERT_TRUE(ShowsSoon(display, window, [](const Shot& s) { return IsWall(s.At(10, 10)); }));
     const std::string id = std::to_string(window);
@@ -160,26 +129,8 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
     })) << "the glow stays after the button is released";
 
     // Closing the window (as a window manager asks) ends the program normally.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
-    int status = -1;
-    pid_t ended = 0;
-    for (int i = 0; i < 100 && ended == 0; ++i) {
-        ended = waitpid(pid, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(100ms);
-    }
-    if (ended == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_NE(ended, 0) << "the demo did not end when its window closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int status = krel::testing::CloseWindowAndWait(display, window, pid);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the demo did not end normally when its window was closed (status " << status << ")";
     XCloseDisplay(display);
 }

@@ -7,14 +7,6 @@
 #include <fstream>
 
 namespace krel::testing {
-namespace {
-
-Image g_captured;
-void CaptureProc(uint8_t) {
-    g_captured = ReadBackBuffer();
-}
-
-} // namespace
 
 uint32_t StartLegacy(uint16_t options, PCallProcs procs, int width, int height) {
     UseTestClock();
@@ -22,16 +14,6 @@ uint32_t StartLegacy(uint16_t options, PCallProcs procs, int width, int height) 
     Settle();
     Frame().running = true;
     return handle;
-}
-
-Image RenderAndCapture() {
-    // The engine keeps the callbacks; swap ours in for one frame.
-    void* saved = Frame().callbacks[1];
-    g_captured = Image{};
-    Frame().callbacks[1] = reinterpret_cast<void*>(CaptureProc);
-    krelRender();
-    Frame().callbacks[1] = saved;
-    return g_captured;
 }
 
 bool GLEnabled(unsigned cap) {

@@ -13,8 +13,6 @@ namespace krel::testing {
 // krelRender frame by frame.
 uint32_t StartLegacy(uint16_t options = 0, PCallProcs procs = nullptr, int width = 160,
                      int height = 120);
-// Draws one frame of the current out port and returns what it drew (read before the swap).
-Image RenderAndCapture();
 
 // GL state queries.
 bool GLEnabled(unsigned cap);
