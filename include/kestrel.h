@@ -4,7 +4,9 @@
  * A 2D engine over OpenGL 1.x.  Every object the engine hands out is a plain record that the
  * engine allocates and owns; the application edits its fields in place through the returned
  * pointer.  Nothing is thrown across this interface: a function that can fail says what it
- * returns then.  Usable from C99 and C++.
+ * returns then.  Calls that need the rendering context (textures, out ports, GL switches)
+ * return nil or do nothing before krelInit / krelInit2 and after teardown.  Usable from C99
+ * and C++.
  *
  * Types: Single float, Double double, Byte/Boolean uint8_t, Word uint16_t, SmallInt int16_t,
  * LongWord uint32_t, LongInt int32_t.  Enumerations are one byte.
@@ -119,7 +121,7 @@ typedef TOutPort* POutPort;
 
 /* The main out port (entry 0); valid for the life of the library. */
 KREL_API POutPort krelGetMainOutPort(void);
-/* Enables a further out port; nil when four are enabled. */
+/* Enables a further out port; nil when four are enabled or without a rendering context. */
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval);
 /* Disables an out port; nil or an already disabled one is ignored. */
@@ -185,8 +187,9 @@ typedef TTexture* PTexture;
 
 /* Uploads pixels already in memory (rows bottom to top, R G B [A], no padding) or, with a
    Compression other than tcqNone, Size bytes of S3TC blocks. The buffer is not kept. Returns
-   the new texture; nil only when compressed data cannot be taken (driver without S3TC and
-   compression, or Size too small for the blocks; bytes beyond the blocks are ignored). */
+   the new texture; nil only without a rendering context or when compressed data cannot be
+   taken (driver without S3TC and compression, or Size too small for the blocks; bytes beyond
+   the blocks are ignored). */
 KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32_t Width,
                                        uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
                                        TTextureMode Mode, TTextureCompressionQuality Compression,
@@ -203,7 +206,8 @@ KREL_API void krelClearTextures(void);
 /* Reads an image file into a new texture: through DevIL with optDevIL, otherwise ".bmp"
    (24/32-bit uncompressed) and ".tga" (types 2 and 10) files. Without MipMaps the image is
    scaled to power-of-two sizes (at most 4096). FreePixels drops the pixel copy after upload.
-   Returns nil when the file cannot be read. */
+   Returns nil when the file cannot be read, when a side exceeds the driver's largest texture
+   size, or when the load would need more than 512 MiB of memory at its peak. */
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps);
@@ -235,7 +239,8 @@ typedef struct TPackFile {
 typedef TPackFile* PPackFile;
 
 /* Opens a pack file without sharing and reads its directory. Nil when the file is missing,
-   locked by another open, has another signature or a directory that does not fit the file. */
+   locked by another open, has another signature, a directory that does not fit the file, or
+   more than 65536 directory entries. */
 KREL_API PPackFile krelOpenPack(const char* FileName);
 /* Reads the data chunk Name (the last directory entry of that name; stored names match with
    trailing spaces and control characters removed, case-sensitively). Returns a new block that
@@ -370,8 +375,9 @@ KREL_API PSpriteEx krelAddSpriteEx(float X, float Y, uint8_t Layer);
 KREL_API PAnimSprite krelAddAnimSprite(float X, float Y, uint8_t Layer);
 /* Adds a user object at (0, 0) drawn by Proc (may be nil). Nil as krelAddEasySprite. */
 KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc);
-/* Delete a sprite; each accepts a record of any of the four sprite kinds. Nil, text sprites,
-   buttons and sliders are ignored. Effects in its slots stay alive. */
+/* Delete a sprite; each accepts a record of any of the four sprite kinds, or one whose
+   SpriteType was set to 7 or more to hide it. Nil, text sprites, buttons and sliders are
+   ignored. Effects in its slots stay alive. */
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite);
 KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite);
 KREL_API void krelDeleteAnimSprite(PAnimSprite Sprite);
@@ -385,7 +391,8 @@ KREL_API void krelClearLayer(uint8_t Layer);
 KREL_API void krelClearAllLayers(void);
 /* The current out port draws layers FirstLayer .. FirstLayer + Count - 1 (Count at least 1). */
 KREL_API void krelSetZLevels(uint8_t FirstLayer, uint8_t Count);
-/* Computes the corners X1..Y4 from X, Y, Width, Height and Angle; takes a PAnimSprite too. */
+/* Computes the corners X1..Y4 from X, Y, Width, Height and Angle; takes a PAnimSprite too.
+   Records without corner fields (other kinds, or a hidden tag of 7 or more) are left alone. */
 KREL_API void krelNotifySprite(PSpriteEx Sprite);
 /* Sets Height (ByWidth) or Width from the proportions of the record's texture. Only easy,
    extended and animated sprites and sliders; nothing without a texture or with a texture of

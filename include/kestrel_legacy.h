@@ -100,7 +100,8 @@ typedef TOutPort* POutPort;
 
 /* The main out port (entry 0); valid for the life of the library. */
 KREL_API POutPort krelGetMainOutPort(void);
-/* Enables a further out port (and the scissor test); nil when four are enabled. */
+/* Enables a further out port (and the scissor test); nil when four are enabled or before
+   krelInit. */
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval);
 /* Makes the main out port's rectangle and world window the current GL viewport and projection. */
@@ -172,11 +173,13 @@ typedef TTexture* PTexture;
 
 /* Reads an image file (through DevIL with optDevIL, otherwise ".bmp" 24/32-bit uncompressed and
    ".tga" types 2 and 10) into a new texture with all mipmap levels; Linear (any non-zero value)
-   filters linearly, otherwise by the nearest texel. Nil when the file cannot be read. */
+   filters linearly, otherwise by the nearest texel. Nil when the file cannot be read, when the
+   image is larger than the driver takes or than a load may use (as krelAddTexture of the
+   current build), and before krelInit or after teardown. */
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode);
 /* Enables texturing and binds Texture (with blending when its Alpha is set) and sets its
-   environment mode. Nil is ignored. */
+   environment mode. Nil is ignored; nothing happens without a rendering context. */
 KREL_API void krelApplyTexture(PTexture Texture);
 /* Disables blending and texturing. */
 KREL_API void krelUnApplyTexture(void);

@@ -3,6 +3,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/outport_table.h"
+#include "engine/platform/platform.h"
 
 namespace krel::legacy::outports {
 namespace {
@@ -50,6 +51,7 @@ void WorldPoint(int x, int y, float& wx, float& wy) {
 } // namespace krel::legacy::outports
 
 using namespace krel::legacy;
+namespace plat = krel::plat;
 
 extern "C" {
 
@@ -59,11 +61,16 @@ KREL_API POutPort krelGetMainOutPort(void) {
 
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval) {
-    return outports::g_table.Add(X, Y, Width, Height, FrameInterval);
+    // The table is laid out anew when the rendering context is made: an out port added without
+    // one would not survive.
+    if (!plat::HasGLContext()) return nullptr;
+    TOutPort* p = outports::g_table.Add(X, Y, Width, Height, FrameInterval);
+    if (p) glEnable(GL_SCISSOR_TEST);
+    return p;
 }
 
 KREL_API void krelApplyMainOutPortChanges(void) {
-    outports::Apply(outports::At(0));
+    if (plat::HasGLContext()) outports::Apply(outports::At(0));
 }
 
 KREL_API void krelGetWorldCoord(int16_t X, int16_t Y, float* WX, float* WY) {

@@ -68,7 +68,7 @@ KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t
     // Uploads need the rendering context.
     if (!plat::HasGLContext()) return nullptr;
     images::ImageSource src;
-    if (!images::ReadImageFile(FileName, src)) return nullptr;
+    if (!images::ReadImageFile(FileName, true, src)) return nullptr;
     PTexture t = g_table.Add();
     if (!t) {
         images::ReleaseImage(src);
@@ -98,12 +98,14 @@ KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t
 }
 
 KREL_API void krelApplyTexture(PTexture Texture) {
+    if (!plat::HasGLContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
     if (Texture) binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, false, Texture->Mode);
 }
 
 KREL_API void krelUnApplyTexture(void) {
+    if (!plat::HasGLContext()) return;
     gl::Forget();
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);

@@ -438,6 +438,51 @@ TEST_F(ImageFiles, MipmapsCompleteMipmappedFilters) {
         << "one level only: drawn untextured";
 }
 
+// The driver's largest texture side.
+uint32_t MaxSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return uint32_t(side);
+}
+
+// A BMP header declaring w x h, followed by `tail` bytes of pixel data only.
+Bytes ShortBmp(int32_t w, int32_t h, uint16_t bits, size_t tail) {
+    Bytes b = Bmp{w, h, bits, 0, 0, {}}.Build();
+    b.resize(b.size() + tail, 0x40);
+    return b;
+}
+
+TEST_F(ImageFiles, SidesAndLoadSizeAreCheckedBeforeScalingOrMipmaps) {
+    const uint32_t maxSide = MaxSide();
+    ASSERT_GE(maxSide, 4096u);
+    const struct {
+        const char* what;
+        Bytes file;
+        bool mipmaps;
+        bool loads;
+    } cases[] = {
+        // 58 bytes, 1 x 67,108,864: its side is far beyond the driver's.
+        {"tall, mipmaps", ShortBmp(1, 67108864, 24, 4), true, false},
+        {"tall", ShortBmp(1, 67108864, 24, 4), false, false},
+        // 55 bytes, 9000 x 9900 x 24 bits: within the readers' cap, but scaling it would need
+        // far more than the load may take.
+        {"large, scaled", ShortBmp(9000, 9900, 24, 1), false, false},
+        {"large, mipmaps", ShortBmp(9000, 9900, 24, 1), true, false},
+        {"one past the driver's side", ShortBmp(int32_t(maxSide) + 1, 1, 24, 3), false, false},
+        {"the driver's side", ShortBmp(int32_t(maxSide), 1, 24, 3), false, true},
+        {"the driver's side, mipmaps", ShortBmp(int32_t(maxSide), 1, 24, 3), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("hostile.bmp", c.file);
+        PTexture t = krelAddTexture(path.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, c.mipmaps);
+        EXPECT_EQ(t != nullptr, c.loads);
+        krelDeleteTexture(t);
+    }
+    EXPECT_TRUE(textures::Table().empty());
+    EXPECT_GT(images::LoadPeakBytes(9000, 9900, 3, 55, false, maxSide), images::kMaxLoadBytes);
+}
+
 TEST_F(ImageFiles, DriverCompressesOnUploadWhenAsked) {
     if (!Frame().textureCompression || !Frame().s3tc) GTEST_SKIP() << "driver without S3TC";
     const std::string path = Write("c.bmp", SolidBmp(8, 8, 0, 0, 255));
@@ -524,6 +569,35 @@ TEST_F(DevILFiles, ReadsACapitalisedExtensionAndScalesIntoAnEngineBuffer) {
     EXPECT_TRUE(textures::PixelsOwnedByEngine(scaled));
     krelDeleteTexture(scaled);
     EXPECT_EQ(textures::Table().size(), 1u);
+}
+
+TEST_F(DevILFiles, SidesAreCheckedBeforeDevILReadsAndBeforeScaling) {
+    const uint32_t maxSide = MaxSide();
+    // A header beyond the limits never reaches DevIL, which would allocate what it says.
+    Bytes tga = Tga{2, 65535, 65535, 24, 0, 0, 0, {}}.Build();
+    tga.push_back(0); // 19 bytes
+    const std::string headers[] = {
+        Write("huge.tga", tga),
+        Write("huge.bmp", ShortBmp(32768, 65536, 32, 8)), // 62 bytes, 2^31 pixels
+        // 46341 x 46341 x 3 bytes overflow 32 bits: DevIL's own reader writes past its buffer.
+        Write("overflow.bmp", ShortBmp(46341, 46341, 24, 8)),
+    };
+    for (const std::string& path : headers)
+        for (uint8_t mipmaps : {0, 1})
+            EXPECT_EQ(krelAddTexture(path.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, mipmaps),
+                      nullptr)
+                << path << (mipmaps ? " with mipmaps" : "");
+
+    // Other formats are checked as DevIL read them, before conversion and scaling.
+    const std::string wide = WritePng("wide.png", int(maxSide) + 1, 1);
+    const std::string widest = WritePng("widest.png", int(maxSide), 1);
+    for (uint8_t mipmaps : {0, 1}) {
+        EXPECT_EQ(krelAddTexture(wide.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, mipmaps),
+                  nullptr);
+        EXPECT_NE(krelAddTexture(widest.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, mipmaps),
+                  nullptr);
+    }
+    EXPECT_EQ(textures::Table().size(), 2u);
 }
 
 TEST_F(DevILFiles, ClearingReleasesDevILOnlyWhenThereWereTextures) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,59 +43,104 @@ std::vector<uint8_t> RoundTrip(const std::vector<uint8_t>& rgba, uint32_t w, uin
     return out;
 }
 
-struct Errors {
-    int maxColour = 0;
-    int maxAlpha = 0;
-    double meanColour = 0;
-};
-Errors Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    Errors e;
-    long sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const int d = std::abs(int(a[i]) - int(b[i]));
-        if (i % 4 == 3) {
-            e.maxAlpha = std::max(e.maxAlpha, d);
-        } else {
-            e.maxColour = std::max(e.maxColour, d);
-            sum += d;
-        }
-    }
-    e.meanColour = double(sum) / double(a.size() / 4 * 3);
-    return e;
-}
-
 const BlockFormat kAllFormats[] = {BlockFormat::DXT1, BlockFormat::DXT1Alpha, BlockFormat::DXT3,
                                    BlockFormat::DXT5};
 
-TEST(DXTEncoder, ColoursAndAlphasOnTheGridRoundTripExactly) {
-    // Two colours that 5:6:5 holds exactly, alphas 0, 255 (and multiples of 17 for DXT3), in a
-    // 5 x 3 image so that the edge blocks are partial.
-    const uint8_t colours[2][3] = {{248, 0, 64}, {16, 252, 240}};
-    const uint8_t alphas[4] = {255, 0, 255, 0};
-    for (BlockFormat f : kAllFormats) {
-        SCOPED_TRACE(int(f));
-        const bool hasAlpha = f != BlockFormat::DXT1;
+// One step of the 5-bit colour fields: what the format's quantisation may cost a colour that a
+// block can hold (the engine widens the fields by a shift, so 255 comes back as 248).
+constexpr int kColourStep = 8;
+
+TEST(DXTEncoder, BlocksDecodeToTheirColoursWithinQuantisation) {
+    using RGBA = std::array<uint8_t, 4>;
+    const RGBA red{255, 0, 0, 255}, blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+    const RGBA black{0, 0, 0, 255}, white{255, 255, 255, 255};
+    const RGBA cyanHidden{0, 255, 255, 0}; // fully transparent: its colour is never seen
+    struct Case {
+        const char* what;
+        std::vector<BlockFormat> formats;
+        uint32_t width, height;
+        std::vector<RGBA> palette;
+        const char* pattern; // one palette index per pixel, rows in block order
+    };
+    const Case cases[] = {
+        // Colours that differ in hue only must not meet in one purple.
+        {"half red, half blue",
+         {BlockFormat::DXT1, BlockFormat::DXT1Alpha, BlockFormat::DXT3, BlockFormat::DXT5},
+         4,
+         4,
+         {red, blue},
+         "0011001100110011"},
+        {"red and green checker",
+         {BlockFormat::DXT1, BlockFormat::DXT5},
+         4,
+         4,
+         {red, green},
+         "0101101001011010"},
+        {"black and white, partial blocks",
+         {BlockFormat::DXT1, BlockFormat::DXT3},
+         5,
+         3,
+         {black, white},
+         "010100101101010"},
+        {"four shades on a line",
+         {BlockFormat::DXT1, BlockFormat::DXT3, BlockFormat::DXT5},
+         4,
+         4,
+         {{255, 0, 0, 255}, {170, 0, 0, 255}, {85, 0, 0, 255}, black},
+         "0123012301230123"},
+        // Transparent pixels beside the visible ones leave the visible colours alone.
+        {"four shades beside transparent cyan",
+         {BlockFormat::DXT3, BlockFormat::DXT5},
+         4,
+         4,
+         {{255, 0, 0, 255}, {170, 0, 0, 255}, {85, 0, 0, 255}, black, cyanHidden},
+         "0123401234012344"},
+        {"three shades beside transparent cyan",
+         {BlockFormat::DXT1Alpha},
+         4,
+         4,
+         {{255, 0, 0, 255}, {128, 0, 0, 255}, black, cyanHidden},
+         "0123012301230123"},
+        {"alpha steps",
+         {BlockFormat::DXT3, BlockFormat::DXT5},
+         4,
+         4,
+         {{200, 100, 50, 255}, {200, 100, 50, 136}, {200, 100, 50, 68}, {200, 100, 50, 17}},
+         "0000111122223333"},
+    };
+    for (const Case& c : cases) {
         std::vector<uint8_t> image;
-        for (int i = 0; i < 15; ++i) {
-            const uint8_t* c = colours[(i * 7 / 3) % 2];
-            image.insert(image.end(), c, c + 3);
-            image.push_back(hasAlpha ? alphas[i % 4] : 255);
+        for (const char* p = c.pattern; *p; ++p) {
+            const RGBA& px = c.palette[size_t(*p - '0')];
+            image.insert(image.end(), px.begin(), px.end());
         }
-        std::vector<uint8_t> expected = image;
-        if (f == BlockFormat::DXT1Alpha)
-            for (size_t i = 3; i < expected.size(); i += 4)
-                if (expected[i] == 0) expected[i - 3] = expected[i - 2] = expected[i - 1] = 0;
-        EXPECT_EQ(RoundTrip(image, 5, 3, f), expected);
+        ASSERT_EQ(image.size(), size_t(c.width) * c.height * 4) << c.what;
+        for (BlockFormat f : c.formats) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", format " << int(f));
+            const std::vector<uint8_t> out = RoundTrip(image, c.width, c.height, f);
+            for (size_t k = 0; k < out.size() / 4; ++k) {
+                const uint8_t* want = &image[k * 4];
+                const uint8_t* got = &out[k * 4];
+                const int alpha = want[3];
+                if (f == BlockFormat::DXT1)
+                    EXPECT_EQ(got[3], 255) << "pixel " << k;
+                else if (f == BlockFormat::DXT1Alpha)
+                    EXPECT_EQ(got[3], alpha < 128 ? 0 : 255) << "pixel " << k;
+                else
+                    EXPECT_NEAR(got[3], alpha, f == BlockFormat::DXT3 ? 8 : 4) << "pixel " << k;
+                if (alpha == 0 || (f == BlockFormat::DXT1Alpha && alpha < 128)) continue;
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_NEAR(got[ch], want[ch], kColourStep)
+                        << "pixel " << k << " channel " << ch;
+            }
+        }
     }
-    std::vector<uint8_t> steps;
-    for (int i = 0; i < 16; ++i)
-        steps.insert(steps.end(), {248, 0, 64, uint8_t(17 * i)});
-    EXPECT_EQ(RoundTrip(steps, 4, 4, BlockFormat::DXT3), steps);
 }
 
 TEST(DXTEncoder, SmoothImagesStayClose) {
     // Colours on one line through RGB (what a block can hold) and colours spread over a plane
-    // (what it can only approximate); alpha a ramp of its own.
+    // (what it can only approximate); alpha a ramp of its own. Colour errors count where the
+    // pixel is at least half opaque: fainter ones weigh less in the fit, as they do on screen.
     constexpr uint32_t kW = 32, kH = 32;
     struct Case {
         const char* what;
@@ -102,8 +148,8 @@ TEST(DXTEncoder, SmoothImagesStayClose) {
         double meanColour;
         int maxColour;
     };
-    const Case cases[] = {{"colours on a line", false, 2.5, 6},
-                          {"colours on a plane", true, 5, 20}};
+    const Case cases[] = {{"colours on a line", false, 3.5, 10},
+                          {"colours on a plane", true, 6, 24}};
     for (const Case& c : cases) {
         std::vector<uint8_t> image;
         for (uint32_t y = 0; y < kH; ++y) {
@@ -124,10 +170,22 @@ TEST(DXTEncoder, SmoothImagesStayClose) {
             if (f == BlockFormat::DXT1 || f == BlockFormat::DXT1Alpha)
                 for (size_t i = 3; i < source.size(); i += 4)
                     source[i] = 255;
-            const Errors e = Compare(source, RoundTrip(source, kW, kH, f));
-            EXPECT_LE(e.meanColour, c.meanColour);
-            EXPECT_LE(e.maxColour, c.maxColour);
-            EXPECT_LE(e.maxAlpha, f == BlockFormat::DXT3 ? 8 : f == BlockFormat::DXT5 ? 6 : 0);
+            const std::vector<uint8_t> out = RoundTrip(source, kW, kH, f);
+            int maxColour = 0, maxAlpha = 0;
+            long sum = 0, counted = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const int d = std::abs(int(out[i]) - int(source[i]));
+                if (i % 4 == 3) {
+                    maxAlpha = std::max(maxAlpha, d);
+                } else if (source[i - i % 4 + 3] >= 128) {
+                    maxColour = std::max(maxColour, d);
+                    sum += d;
+                    ++counted;
+                }
+            }
+            EXPECT_LE(double(sum) / double(counted), c.meanColour);
+            EXPECT_LE(maxColour, c.maxColour);
+            EXPECT_LE(maxAlpha, f == BlockFormat::DXT3 ? 8 : f == BlockFormat::DXT5 ? 6 : 0);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/frame/frame.h"
 
 #include <GL/gl.h>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -191,6 +192,13 @@ TEST_F(OutPorts, WorldCoordinatesUseTheOutPortDrawnLast) {
     inset->Width = 0;
     krelGetWorldCoord(20, 15, &wx, &wy);
     EXPECT_FLOAT_EQ(wx, 10.0f);
+    // Extreme positions: the pixel minus the out port's position does not fit an int.
+    inset->Width = 40;
+    inset->X = INT32_MIN;
+    inset->Y = INT32_MAX;
+    krelGetWorldCoord(20, -32768, &wx, &wy);
+    EXPECT_FLOAT_EQ(wx, float(10 + (20.0 + 2147483648.0) / 40 * 10));
+    EXPECT_FLOAT_EQ(wy, float(0 + (-32768.0 - 2147483647.0) / 30 * 3));
 }
 
 TEST_F(OutPorts, ResizeRescalesEnabledOutPortsAndKeepsWorldWindows) {

@@ -5,6 +5,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/platform/testhooks.h"
+#include "engine/resources/packs.h"
 #include "engine/resources/textures.h"
 
 #include <GL/gl.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +139,45 @@ TEST_F(PackFiles, DirectoryIsReadAndTheFileHeldUntilClosed) {
     EXPECT_NE(again, nullptr) << "closing releases the file";
     krelClosePack(again);
     krelClosePack(nullptr);
+}
+
+TEST_F(PackFiles, DirectoryCountIsCappedAndEntriesReadInBatches) {
+    // Sparse files (no disk blocks) whose directory fills them: the cap decides at once, and a
+    // hostile count never makes the reader allocate or read in proportion to the file.
+    const struct {
+        uint32_t count;
+        bool opens;
+    } cases[] = {{krel::pack::kMaxChunkCount, true},
+                 {krel::pack::kMaxChunkCount + 1, false},
+                 {67108864, false}}; // a 2 GiB directory
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        const std::string path =
+            Write("sparse" + std::to_string(c.count) + ".pak", Header("KestrelPakage_v1", c.count));
+        std::filesystem::resize_file(path, 20 + uint64_t(c.count) * 32);
+        PPackFile pack = krelOpenPack(path.c_str());
+        EXPECT_EQ(pack != nullptr, c.opens);
+        if (pack) {
+            EXPECT_EQ(pack->Count, c.count);
+        }
+        krelClosePack(pack);
+    }
+    std::vector<uint8_t> tooMany;
+    std::string error;
+    EXPECT_FALSE(krelpak::BuildPack(std::vector<krelpak::ChunkSpec>(krel::pack::kMaxChunkCount + 1),
+                                    tooMany, error));
+
+    // Entries on both sides of the reader's batches come back in order.
+    std::vector<krelpak::ChunkSpec> chunks;
+    for (int i = 0; i < 300; ++i)
+        chunks.push_back(DataChunk("c" + std::to_string(i), std::to_string(i * 7)));
+    PPackFile pack = Open(BuildPack(chunks));
+    ASSERT_NE(pack, nullptr);
+    ASSERT_EQ(pack->Count, 300u);
+    for (int i : {0, 127, 128, 255, 256, 299}) {
+        EXPECT_EQ(std::string(pack->Chunks[i].Name), "c" + std::to_string(i));
+        EXPECT_EQ(ReadData(pack, ("c" + std::to_string(i)).c_str()), std::to_string(i * 7));
+    }
 }
 
 TEST_F(PackFiles, NamesMatchTrimmedAndCaseSensitivelyAndTheLastEqualEntryWins) {

@@ -199,6 +199,16 @@ TEST_F(Drawing, CornersFollowTheAngle) {
             EXPECT_EQ(gotAnim[k], gotEx[k]);
         }
     }
+
+    // Records without corner fields are left alone: a user object's UserData lies where X1
+    // would be, and an easy sprite ends before the corners.
+    PUserObject u = krelAddUserObject(0, nullptr);
+    u->Width = 2;
+    u->Angle = 90;
+    u->UserData = 1234;
+    krelNotifySprite(reinterpret_cast<PSpriteEx>(u));
+    EXPECT_EQ(u->UserData, 1234u);
+    krelNotifySprite(reinterpret_cast<PSpriteEx>(krelAddEasySprite(0, 0, 0)));
 }
 
 TEST_F(Drawing, ColourAlphaGradientAndOutline) {

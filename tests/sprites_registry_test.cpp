@@ -87,6 +87,15 @@ TEST_F(Registry, AnyDeleteTakesAnyOfTheFourKinds) {
     krelDeleteSpriteEx(static_cast<PSpriteEx>(r[2]));
     krelDeleteEasySprite(static_cast<PEasySprite>(r[3]));
     EXPECT_EQ(Elements(0), std::vector<void*>(4, nullptr));
+
+    // A record hidden by a tag of 7 or more owns nothing else and is freed like a sprite (the
+    // leak check of the sanitizer build sees one that stays allocated).
+    for (uint8_t tag : {7, 200}) {
+        PSpriteEx hidden = krelAddSpriteEx(0, 0, 1);
+        hidden->SpriteType = tag;
+        krelDeleteEasySprite(reinterpret_cast<PEasySprite>(hidden));
+        EXPECT_EQ(LayerElement(1, 0), nullptr) << int(tag);
+    }
 }
 
 TEST_F(Registry, MovesBetweenAndWithinLayers) {

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang clang-format
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev zlib1g-dev
-  libdevil-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  libdevil-dev libsquish-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xauth xdotool x11-apps imagemagick
 )

@@ -77,6 +77,11 @@ struct CompressionEntryPoints {
 };
 const CompressionEntryPoints& CompressionEntries();
 
+// True while the engine's rendering context exists (from start-up to teardown). The exported
+// calls that need GL return nil or do nothing without it, so that nothing reaches GL before
+// krelInit or after teardown.
+bool HasRenderingContext();
+
 // Uniform random value in [0, 1) from the engine's MT19937 generator.
 double Random();
 // Seeds the engine's generator.

@@ -286,10 +286,11 @@ KREL_API uint8_t krelExcludeOpt(uint16_t Option) {
 }
 
 KREL_API void krelSetClearColor(float R, float G, float B) {
-    glClearColor(R, G, B, 1.0f);
+    if (HasRenderingContext()) glClearColor(R, G, B, 1.0f);
 }
 
 KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
+    if (!HasRenderingContext()) return;
     glEnable(GL_ALPHA_TEST);
     switch (Mode) {
     case atAll:

@@ -91,8 +91,8 @@ public:
     }
 
     // Enables the free entry with the lowest index at the given rectangle with the default
-    // world window, and the scissor test; nil when four are enabled. Other fields keep what
-    // they held.
+    // world window; nil when four are enabled. Other fields keep what they held. (The caller
+    // switches the scissor test on.)
     Port* Add(int32_t x, int32_t y, int32_t width, int32_t height, uint16_t frameInterval) {
         if (count_ > 3) return nullptr;
         for (Port& p : ports_) {
@@ -105,22 +105,21 @@ public:
             p.Height = height;
             SetDefaultWorld(p);
             p.FrameInterval = frameInterval;
-            glEnable(GL_SCISSOR_TEST);
             return &p;
         }
         return nullptr;
     }
 
-    // Disables an entry of the table (anything else is ignored); the scissor test goes off when
-    // at most one out port is left.
-    void Delete(Port* port) {
+    // Disables an enabled entry of the table (anything else is ignored). True when that left at
+    // most one out port enabled (the caller then switches the scissor test off).
+    bool Delete(Port* port) {
         bool entry = false;
         for (const Port& p : ports_)
             entry = entry || port == &p;
-        if (!entry || !port->Enabled || count_ == 0) return;
+        if (!entry || !port->Enabled || count_ == 0) return false;
         port->Enabled = 0;
         --count_;
-        if (count_ <= 1) glDisable(GL_SCISSOR_TEST);
+        return count_ <= 1;
     }
 
 private:

@@ -51,28 +51,35 @@ KREL_API POutPort krelGetMainOutPort(void) {
 
 KREL_API POutPort krelAddOutPort(int32_t X, int32_t Y, int32_t Width, int32_t Height,
                                  uint16_t FrameInterval) {
-    return outports::g_table.Add(X, Y, Width, Height, FrameInterval);
+    // The table is laid out anew when the rendering context is made: an out port added without
+    // one would not survive, and its scissor switch would reach no context.
+    if (!HasRenderingContext()) return nullptr;
+    TOutPort* p = outports::g_table.Add(X, Y, Width, Height, FrameInterval);
+    if (p) glEnable(GL_SCISSOR_TEST);
+    return p;
 }
 
 KREL_API void krelDeleteOutPort(POutPort OutPort) {
     // Only entries of the table are accepted; anything else is ignored.
-    outports::g_table.Delete(OutPort);
+    if (outports::g_table.Delete(OutPort) && HasRenderingContext()) glDisable(GL_SCISSOR_TEST);
 }
 
 KREL_API void krelApplyMainOutPortChanges(void) {
-    outports::Apply(outports::At(0));
+    if (HasRenderingContext()) outports::Apply(outports::At(0));
 }
 
 KREL_API void krelGetWorldCoord(int16_t X, int16_t Y, float* WX, float* WY) {
     const TOutPort& p = outports::Current();
-    // An out port without a size maps everything to its left / top edge.
-    const double fx = p.Width != 0 ? double(X - p.X) / p.Width : 0.0;
-    const double fy = p.Height != 0 ? double(Y - p.Y) / p.Height : 0.0;
+    // An out port without a size maps everything to its left / top edge. The differences are
+    // taken in double: any out-port position minus any pixel fits, where int would overflow.
+    const double fx = p.Width != 0 ? (double(X) - double(p.X)) / p.Width : 0.0;
+    const double fy = p.Height != 0 ? (double(Y) - double(p.Y)) / p.Height : 0.0;
     if (WX) *WX = float(p.Left + fx * (p.Right - p.Left));
     if (WY) *WY = float(p.Top + fy * (p.Bottom - p.Top));
 }
 
 KREL_API void krelScissorTest(uint8_t Enable, uint8_t /*Second*/) {
+    if (!HasRenderingContext()) return;
     if (Enable)
         glEnable(GL_SCISSOR_TEST);
     else

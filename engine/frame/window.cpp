@@ -40,6 +40,10 @@ const CompressionEntryPoints& CompressionEntries() {
     return g_compression;
 }
 
+bool HasRenderingContext() {
+    return plat::HasGLContext();
+}
+
 namespace window {
 
 void ChangeDisplayMode(int width, int height) {

@@ -6,8 +6,12 @@
 #include "engine/platform/platform.h"
 #include "engine/resources/image_readers.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,9 +53,6 @@ struct DevIL {
 DevIL g_il;
 const char* g_libraryName = kDevILLibrary;
 
-// Files larger than this are read only this far; the rest counts as missing.
-constexpr size_t kMaxFileBytes = size_t(2 * kMaxImageBytes);
-
 constexpr std::array<uint32_t, 13> kSizeTable = {1,   2,   4,   8,    16,   32,  64,
                                                  128, 256, 512, 1024, 2048, 4096};
 
@@ -75,9 +76,51 @@ void FlipRows(uint8_t* pixels, uint32_t width, uint32_t height, unsigned bytesPe
     }
 }
 
+// The driver's largest texture side; 0 without a rendering context.
+uint32_t MaxTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? uint32_t(side) : 0;
+}
+
+// True when both sides lie in 1..the driver's largest texture side and the image, decoded at
+// `bytesPerPixel`, stays within the readers' cap.
+bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
+    const uint32_t maxSide = MaxTextureSide();
+    return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
+           width * height * bytesPerPixel <= kMaxImageBytes;
+}
+
+// The one size check of every path, made before anything of the image's size is allocated:
+// the sides, the readers' cap, and the estimated peak of the whole load.
+bool LoadFits(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t heldBytes,
+              bool mipmaps) {
+    return SidesFit(width, height, bytesPerPixel) &&
+           LoadPeakBytes(uint32_t(width), uint32_t(height), bytesPerPixel, heldBytes, mipmaps,
+                         MaxTextureSide()) <= kMaxLoadBytes;
+}
+
+bool HasTgaExtension(const std::string& name) {
+    std::string ext = Extension(name);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".tga";
+}
+
 // Reads an image through DevIL into a new DevIL image that keeps the pixels.
-bool ReadWithDevIL(const char* fileName, ImageSource& out) {
+bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
     if (!DevILBound()) return false;
+    // DevIL allocates what a BMP or TGA header declares, however short the file: such headers
+    // are checked before DevIL sees them.
+    const int32_t file = plat::OpenFileExclusive(fileName);
+    if (file >= 0) {
+        uint8_t head[32];
+        const size_t got = plat::ReadFileAt(file, 0, head, sizeof head);
+        plat::CloseFile(file);
+        uint32_t w = 0, h = 0;
+        if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) && !SidesFit(w, h, 3))
+            return false;
+    }
     ILuint image = 0;
     g_il.ilGenImages(1, &image);
     g_il.ilBindImage(image);
@@ -89,9 +132,17 @@ bool ReadWithDevIL(const char* fileName, ImageSource& out) {
     const ILint height = g_il.ilGetInteger(IL_IMAGE_HEIGHT);
     const ILint bits = g_il.ilGetInteger(IL_IMAGE_BITS_PER_PIXEL);
     const uint8_t bpp = bits == 32 ? 32 : 24;
+    // DevIL's own image stays while it is converted and while the engine scales its data.
+    const uint64_t held = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) *
+                          uint64_t(std::max((bits + 7) / 8, 1));
+    if (width <= 0 || height <= 0 ||
+        !LoadFits(uint64_t(width), uint64_t(height), bpp / 8, held, mipmaps)) {
+        g_il.ilDeleteImages(1, &image);
+        return false;
+    }
     const bool converted = g_il.ilConvertImage(bpp == 32 ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE);
     uint8_t* data = converted ? g_il.ilGetData() : nullptr;
-    if (!data || width <= 0 || height <= 0) {
+    if (!data) {
         g_il.ilDeleteImages(1, &image);
         return false;
     }
@@ -102,14 +153,26 @@ bool ReadWithDevIL(const char* fileName, ImageSource& out) {
     return true;
 }
 
-// Reads a .bmp or .tga file with the engine's readers.
-bool ReadWithEngine(const std::string& name, const std::string& extension, ImageSource& out) {
+// Reads a .bmp or .tga file with the engine's readers. The header decides first: the file is
+// read only when the image fits, and only as far as the decoder can use it.
+bool ReadWithEngine(const std::string& name, const std::string& extension, bool mipmaps,
+                    ImageSource& out) {
     const bool bmp = extension == ".bmp";
     if (!bmp && extension != ".tga") return false;
     const int32_t file = plat::OpenFileExclusive(name.c_str());
     if (file < 0) return false;
+    uint8_t head[kBMPHeaderBytes];
+    const size_t got = plat::ReadFileAt(file, 0, head, sizeof head);
+    ImageHeader header;
+    const bool known = bmp ? ReadBMPHeader(head, got, header) : ReadTGAHeader(head, got, header);
+    const int64_t fileSize = plat::FileSize(file);
+    const uint64_t want =
+        std::min<uint64_t>(uint64_t(std::max<int64_t>(fileSize, 0)), header.fileBytes);
     std::vector<uint8_t> bytes;
-    const bool read = plat::ReadWholeFile(file, bytes, kMaxFileBytes);
+    const bool read =
+        known && fileSize >= 0 &&
+        LoadFits(header.width, header.height, header.bitsPerPixel / 8, want, mipmaps) &&
+        want <= SIZE_MAX && plat::ReadWholeFile(file, bytes, size_t(want));
     plat::CloseFile(file);
     if (!read) return false;
     DecodedImage image;
@@ -123,13 +186,13 @@ bool ReadWithEngine(const std::string& name, const std::string& extension, Image
 
 } // namespace
 
-bool ReadImageFile(const char* fileName, ImageSource& out) {
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out) {
     out = ImageSource{};
     if (!fileName) return false;
     const std::string name(fileName, strnlen(fileName, 255));
     if (!plat::FileExists(name.c_str())) return false;
-    return HasOption(kDevILOption) ? ReadWithDevIL(fileName, out)
-                                   : ReadWithEngine(name, Extension(name), out);
+    return HasOption(kDevILOption) ? ReadWithDevIL(fileName, mipmaps, out)
+                                   : ReadWithEngine(name, Extension(name), mipmaps, out);
 }
 
 void ReleaseImage(ImageSource& s) {
@@ -146,6 +209,32 @@ uint32_t NextPowerOfTwo(uint32_t n) {
     for (size_t i = 1; i < kSizeTable.size(); ++i)
         if (kSizeTable[i] >= n) return kSizeTable[i];
     return kSizeTable.back();
+}
+
+uint64_t LoadPeakBytes(uint32_t width, uint32_t height, unsigned bytesPerPixel, uint64_t heldBytes,
+                       bool mipmaps, uint32_t maxSide) {
+    const uint64_t pixels = uint64_t(width) * height;
+    const uint64_t image = pixels * bytesPerPixel;
+    // What the mipmap builder may scale a side to: a power of two, at most the driver's side.
+    auto mipmapSide = [maxSide](uint32_t side) {
+        uint64_t p = 1;
+        while (p < side && p < maxSide)
+            p <<= 1;
+        return p;
+    };
+    uint64_t work;
+    if (mipmaps) {
+        // The image, the builder's 16-bit copy of it, its level 0 and that level's 16-bit copy,
+        // the smaller levels.
+        work = 3 * image + 3 * mipmapSide(width) * mipmapSide(height) * bytesPerPixel;
+    } else if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) {
+        // The image, the scaler's 16-bit copies of it and of the result, and the result.
+        work = 3 * image +
+               3 * uint64_t(NextPowerOfTwo(width)) * NextPowerOfTwo(height) * bytesPerPixel;
+    } else {
+        work = image + pixels * 4; // the image and the driver's copy (RGB may widen to RGBA)
+    }
+    return std::max(heldBytes + image, work);
 }
 
 bool DevILBound() {

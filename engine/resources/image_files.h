@@ -25,8 +25,10 @@ struct ImageSource {
 // Reads an image file: the name up to its first 255 characters must name an existing regular
 // file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
 // otherwise a ".bmp" or ".tga" file (extension compared case-sensitively) with the engine's
-// readers. False, with nothing held, when the file cannot be read.
-bool ReadImageFile(const char* fileName, ImageSource& out);
+// readers. Images that would not fit the driver or the load's memory cap (for an upload with or
+// without `mipmaps`) are refused before they are read in full. False, with nothing held, when
+// the file cannot be read.
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out);
 // Releases what a source holds (its engine buffer or its DevIL image).
 void ReleaseImage(ImageSource& source);
 
@@ -39,6 +41,16 @@ void UnloadDevIL();
 bool DevILBound();
 // Deletes one DevIL image (and the pixel data it owns); nothing when DevIL is not bound.
 void DeleteDevILImage(uint32_t image);
+
+// The most memory one krelAddTexture may need at its peak, estimated from the image's sizes
+// before anything of that size is allocated; a larger load gives nil.
+inline constexpr uint64_t kMaxLoadBytes = uint64_t(512) << 20;
+// Estimated peak bytes of loading a width x height image of `bytesPerPixel` (3 or 4) while
+// `heldBytes` more are held by the reader (the file's bytes, or DevIL's own image): reading,
+// then scaling, building mipmaps (the builder scales to powers of two up to `maxSide`) or
+// uploading, with their working copies and the driver's copy.
+uint64_t LoadPeakBytes(uint32_t width, uint32_t height, unsigned bytesPerPixel, uint64_t heldBytes,
+                       bool mipmaps, uint32_t maxSide);
 
 // The power-of-two size rules of krelAddTexture: the sizes 1, 2, 4, ..., 4096.
 bool IsPowerOfTwo(uint32_t n);

@@ -30,10 +30,8 @@ void SwapRedBlue(uint8_t* p, uint64_t count, unsigned bytesPerPixel) {
 
 } // namespace
 
-bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
-    constexpr size_t kHeaders = 14 + 40; // file header + information header
-    out = DecodedImage{};
-    if (!data || size < kHeaders) return false;
+bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out) {
+    if (!data || size < kBMPHeaderBytes) return false; // file header + information header
     if (data[0] != 'B' || data[1] != 'M') return false;
     const uint32_t pixelOffset = U32(data + 10);
     const uint8_t* info = data + 14;
@@ -44,13 +42,75 @@ bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
     if ((bits != 24 && bits != 32) || compression != 0) return false;
     // Rows are stored bottom to top; a negative height marks top-to-bottom storage.
     if (width <= 0 || height == 0 || height == INT32_MIN) return false;
-    const bool topDown = height < 0;
     const uint64_t w = uint64_t(width);
-    const uint64_t h = topDown ? uint64_t(-int64_t(height)) : uint64_t(height);
-    const unsigned bpp = bits / 8;
-    const uint64_t rowBytes = w * bpp;
-    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3); // stored rows pad to 4 bytes
+    const uint64_t h = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
+    const uint64_t rowBytes = w * (bits / 8);
     if (rowBytes * h > kMaxImageBytes) return false;
+    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3); // stored rows pad to 4 bytes
+    out.width = uint32_t(w);
+    out.height = uint32_t(h);
+    out.bitsPerPixel = uint8_t(bits);
+    out.fileBytes = pixelOffset + (h - 1) * stride + rowBytes;
+    return true;
+}
+
+bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out) {
+    if (!data || size < kTGAHeaderBytes) return false;
+    const uint8_t idLength = data[0];
+    const uint8_t colourMapType = data[1];
+    const uint8_t imageType = data[2];
+    const uint16_t width = U16(data + 12);
+    const uint16_t height = U16(data + 14);
+    const uint8_t depth = data[16];
+    const uint8_t descriptor = data[17];
+    if (colourMapType != 0 || (depth != 24 && depth != 32)) return false;
+    if (descriptor & 0x20) return false; // top-left origin: only bottom-left images are read
+    if (imageType != 2 && imageType != 10) return false;
+    if (width == 0 || height == 0) return false;
+    const uint64_t pixels = uint64_t(width) * height;
+    const uint64_t bytes = pixels * (depth / 8);
+    if (bytes > kMaxImageBytes) return false;
+    out.width = width;
+    out.height = height;
+    out.bitsPerPixel = depth;
+    // Run-length data is longest when every pixel is a packet of its own (a head byte each).
+    out.fileBytes = kTGAHeaderBytes + idLength + bytes + (imageType == 10 ? pixels : 0);
+    return true;
+}
+
+bool DeclaredSides(const uint8_t* data, size_t size, bool tga, uint32_t& width, uint32_t& height) {
+    if (data && size >= 26 && data[0] == 'B' && data[1] == 'M') {
+        const uint32_t infoSize = U32(data + 14);
+        if (infoSize == 12) { // the old core header: 16-bit sides
+            width = U16(data + 18);
+            height = U16(data + 20);
+        } else {
+            const int32_t w = int32_t(U32(data + 18));
+            const int32_t h = int32_t(U32(data + 22));
+            width = uint32_t(w < 0 ? -int64_t(w) : int64_t(w));
+            height = uint32_t(h < 0 ? -int64_t(h) : int64_t(h));
+        }
+        return true;
+    }
+    if (tga && data && size >= kTGAHeaderBytes) {
+        width = U16(data + 12);
+        height = U16(data + 14);
+        return true;
+    }
+    return false;
+}
+
+bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
+    out = DecodedImage{};
+    ImageHeader header;
+    if (!ReadBMPHeader(data, size, header)) return false;
+    const uint32_t pixelOffset = U32(data + 10);
+    const bool topDown = int32_t(U32(data + 22)) < 0;
+    const uint64_t w = header.width;
+    const uint64_t h = header.height;
+    const unsigned bpp = header.bitsPerPixel / 8;
+    const uint64_t rowBytes = w * bpp;
+    const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
     if (pixelOffset >= size) return false;
 
     PixelBuffer pixels = Allocate(rowBytes * h);
@@ -72,30 +132,20 @@ bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
     out.pixels = std::move(pixels);
     out.width = uint32_t(w);
     out.height = uint32_t(h);
-    out.bitsPerPixel = uint8_t(bits);
+    out.bitsPerPixel = header.bitsPerPixel;
     return true;
 }
 
 bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out) {
-    constexpr size_t kHeader = 18;
     out = DecodedImage{};
-    if (!data || size < kHeader) return false;
-    const uint8_t idLength = data[0];
-    const uint8_t colourMapType = data[1];
+    ImageHeader header;
+    if (!ReadTGAHeader(data, size, header)) return false;
     const uint8_t imageType = data[2];
-    const uint16_t width = U16(data + 12);
-    const uint16_t height = U16(data + 14);
-    const uint8_t depth = data[16];
-    const uint8_t descriptor = data[17];
-    if (colourMapType != 0 || (depth != 24 && depth != 32)) return false;
-    if (descriptor & 0x20) return false; // top-left origin: only bottom-left images are read
-    if (imageType != 2 && imageType != 10) return false;
-    if (width == 0 || height == 0) return false;
-    const size_t start = kHeader + idLength;
+    const size_t start = kTGAHeaderBytes + data[0]; // after the image ID
     if (start >= size) return false;
 
-    const unsigned bpp = depth / 8;
-    const uint64_t total = uint64_t(width) * height * bpp;
+    const unsigned bpp = header.bitsPerPixel / 8;
+    const uint64_t total = uint64_t(header.width) * header.height * bpp;
     PixelBuffer pixels = Allocate(total);
     if (!pixels) return false;
     uint8_t* dst = pixels.get();
@@ -130,9 +180,9 @@ bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out) {
     SwapRedBlue(dst, (written + bpp - 1) / bpp, bpp);
 
     out.pixels = std::move(pixels);
-    out.width = width;
-    out.height = height;
-    out.bitsPerPixel = depth;
+    out.width = header.width;
+    out.height = header.height;
+    out.bitsPerPixel = header.bitsPerPixel;
     return true;
 }
 

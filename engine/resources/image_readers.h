@@ -29,6 +29,29 @@ struct DecodedImage {
     uint8_t bitsPerPixel = 0;
 };
 
+// What a BMP or TGA header declares, read without decoding.
+struct ImageHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitsPerPixel = 0; // 24 or 32
+    // The most bytes of the file the decoder can use (from the start to the last byte that can
+    // hold a pixel); bytes beyond are never read.
+    uint64_t fileBytes = 0;
+};
+// Reads the header at the start of a BMP (first 54 bytes) or TGA (first 18 bytes) file and
+// checks it as the decoder does; false for a header the decoder refuses, sizes included.
+bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out);
+bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out);
+// Bytes a caller should read before ReadBMPHeader / ReadTGAHeader.
+constexpr size_t kBMPHeaderBytes = 54;
+constexpr size_t kTGAHeaderBytes = 18;
+
+// The sides that the header of a BMP file (any depth or compression: the file starts with
+// "BM") or, when `tga` is set, of a TGA file declares. For a check before another reader
+// (DevIL) allocates what a header says, however short the file. False when the bytes hold no
+// such header.
+bool DeclaredSides(const uint8_t* data, size_t size, bool tga, uint32_t& width, uint32_t& height);
+
 // Decode a whole file held in data[0..size). False (and `out` left empty) when the file is
 // refused: wrong signature or kind, unsupported depth or compression, zero or absurd sizes,
 // a header or pixel-data start that lies outside the file. Pixel data that ends early leaves

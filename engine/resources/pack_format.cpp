@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -55,25 +56,33 @@ bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks) {
     if (!source.Read(0, header, sizeof header)) return false;
     if (std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
     const uint32_t n = U32(header + 16);
-    // The whole directory must be in the file; that also bounds the allocation by its size.
-    if (uint64_t(n) * kEntryBytes > source.size - kHeaderBytes) return false;
+    // The whole directory must be in the file, and its count is capped.
+    if (n > kMaxChunkCount || uint64_t(n) * kEntryBytes > source.size - kHeaderBytes) return false;
 
     TChunkHead* entries = nullptr;
     if (n > 0) {
-        HeapBytes raw(AllocateBlock(uint64_t(n) * kEntryBytes));
         entries = static_cast<TChunkHead*>(std::calloc(n, sizeof(TChunkHead)));
-        if (!raw || !entries || !source.Read(kHeaderBytes, raw.get(), size_t(n) * kEntryBytes)) {
-            std::free(entries);
-            return false;
-        }
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* p = raw.get() + size_t(i) * kEntryBytes;
-            TChunkHead& e = entries[i];
-            std::memcpy(e.Name, p, kNameBytes);
-            e.Quality = p[19];
-            e.Offset = U32(p + 20);
-            e.PackedSize = U32(p + 24);
-            e.UnpackedSize = U32(p + 28);
+        if (!entries) return false;
+        // The entries are read a batch at a time into the records: no second directory-sized
+        // buffer.
+        constexpr uint32_t kBatch = 128;
+        uint8_t raw[kBatch * kEntryBytes];
+        for (uint32_t first = 0; first < n; first += kBatch) {
+            const uint32_t batch = std::min(kBatch, n - first);
+            if (!source.Read(kHeaderBytes + uint64_t(first) * kEntryBytes, raw,
+                             size_t(batch) * kEntryBytes)) {
+                std::free(entries);
+                return false;
+            }
+            for (uint32_t i = 0; i < batch; ++i) {
+                const uint8_t* p = raw + size_t(i) * kEntryBytes;
+                TChunkHead& e = entries[first + i];
+                std::memcpy(e.Name, p, kNameBytes);
+                e.Quality = p[19];
+                e.Offset = U32(p + 20);
+                e.PackedSize = U32(p + 24);
+                e.UnpackedSize = U32(p + 28);
+            }
         }
     }
     count = n;

@@ -81,6 +81,7 @@ KREL_API void* krelReadChunk(PPackFile Pack, const char* Name, uint32_t* Size) {
 
 KREL_API PTexture krelReadTextureChunk(PPackFile Pack, const char* Name, TTextureFilter Filter,
                                        TTextureMode Mode, uint8_t Alpha) {
+    if (!HasRenderingContext()) return nullptr; // a texture needs the rendering context
     const TChunkHead* entry = Lookup(Pack, Name);
     if (!entry) return nullptr;
     const FileContext file{Pack->Handle};

@@ -33,6 +33,10 @@ inline constexpr uint8_t kKindTexture = 1;
 // (a 258-byte match coded in two bits): a directory entry beyond either is damaged.
 inline constexpr uint64_t kMaxUnpackedSize = uint64_t(1) << 30;
 inline constexpr uint64_t kMaxInflateRatio = 1032;
+// Most directory entries a pack may have (a 2 MiB directory), far above any real pack: a count
+// over it marks the file as damaged, so a hostile header cannot make the reader allocate or read
+// in proportion to the file's size.
+inline constexpr uint32_t kMaxChunkCount = 65536;
 // Largest texture side accepted from a chunk.
 inline constexpr uint32_t kMaxTextureSide = 16384;
 
@@ -59,8 +63,8 @@ using HeapBytes = std::unique_ptr<uint8_t[], FreeDeleter>;
 uint8_t* AllocateBlock(uint64_t bytes);
 
 // Reads the signature, the count and the directory. On success `chunks` is a malloc'd array of
-// `count` entries (nil when the count is 0). False when the signature differs or the
-// directory does not fit the source.
+// `count` entries (nil when the count is 0). False when the signature differs, the count is
+// above kMaxChunkCount or the directory does not fit the source.
 bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks);
 
 // True when the stored name (up to its first zero, at most 19 bytes, with trailing bytes of

@@ -38,8 +38,9 @@ extern "C" {
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps) {
+    if (!HasRenderingContext()) return nullptr;
     ImageSource src;
-    if (!ReadImageFile(FileName, src)) return nullptr;
+    if (!ReadImageFile(FileName, MipMaps != 0, src)) return nullptr;
     const bool devIL = HasOption(optDevIL);
 
     PTexture t = textures::CreateRecord(src.width, src.height, Alpha != 0, Filter, Mode, src.image);

@@ -170,6 +170,7 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
                                        uint32_t Height, uint8_t BitsPerPixel, TTextureFilter Filter,
                                        TTextureMode Mode, TTextureCompressionQuality Compression,
                                        uint8_t Alpha) {
+    if (!HasRenderingContext()) return nullptr;
     const bool driverS3TC = Frame().textureCompression && Frame().s3tc &&
                             CompressionEntries().compressedTexImage2D != nullptr;
     if (Compression != tcqNone) {
@@ -197,6 +198,7 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
 }
 
 KREL_API void krelApplyTexture(PTexture Texture) {
+    if (!HasRenderingContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
     if (Texture)
@@ -204,6 +206,7 @@ KREL_API void krelApplyTexture(PTexture Texture) {
 }
 
 KREL_API void krelUnApplyTexture(void) {
+    if (!HasRenderingContext()) return;
     gl::Forget();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);

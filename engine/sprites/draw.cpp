@@ -209,8 +209,11 @@ using namespace krel::sprites;
 extern "C" {
 
 KREL_API void krelNotifySprite(PSpriteEx Sprite) {
-    // Works on the fields up to Transformed, which TAnimSprite shares.
+    // Works on the fields up to Transformed, which TAnimSprite shares; other records have no
+    // corner fields to write.
     if (!Sprite) return;
+    const uint8_t kind = Sprite->SpriteType;
+    if (kind != stSpriteEx && kind != stAnimSprite) return;
     TSpriteEx& s = *Sprite;
     const float hw = s.Width / 2, hh = s.Height / 2;
     const double a = -double(s.Angle) * std::numbers::pi / 180.0;

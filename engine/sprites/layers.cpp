@@ -58,8 +58,12 @@ size_t PlaceIndex(std::vector<void*>& layer) {
     return n;
 }
 
-bool IsSpriteKind(const void* record) {
-    return static_cast<const RecordHead*>(record)->SpriteType <= stUserObject;
+// What the four sprite deletes take: the four sprite kinds, and records whose tag was set to 7
+// or more (hidden from drawing) that own nothing but their block, as the layer clear treats
+// them. Text sprites, buttons and sliders own more and have deletes of their own.
+bool FreedBySpriteDelete(const void* record) {
+    const uint8_t kind = static_cast<const RecordHead*>(record)->SpriteType;
+    return kind <= stUserObject || kind >= kKindCount;
 }
 
 void ClearLayer(std::vector<void*>& layer) {
@@ -198,10 +202,10 @@ KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc) {
     return s;
 }
 
-// The four deletes are one: each takes a record of any of the four sprite kinds. Text sprites,
-// buttons and sliders own more than their block and are left to their own delete functions.
+// The four deletes are one: each takes a record of any of the four sprite kinds (or one hidden
+// by a tag of 7 or more). Text sprites, buttons and sliders are left to their own deletes.
 static void DeleteSprite(void* sprite) {
-    if (sprite && IsSpriteKind(sprite)) RemoveRecord(sprite);
+    if (sprite && FreedBySpriteDelete(sprite)) RemoveRecord(sprite);
 }
 
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite) {

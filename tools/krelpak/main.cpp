@@ -104,7 +104,10 @@ bool Open(const std::string& path, OpenPack& p, std::string& error) {
     p.source.readAt = ReadAt;
     p.source.context = p.file;
     if (!pack::ReadDirectory(p.source, p.count, p.chunks)) {
-        error = path + " is not a pack file, or its directory does not fit the file";
+        error = path +
+                " is not a pack file, or its directory does not fit the file or has more "
+                "than " +
+                std::to_string(pack::kMaxChunkCount) + " entries";
         return false;
     }
     return true;

@@ -186,11 +186,11 @@ bool CheckChunkName(const std::string& name, std::string& error) {
 
 bool BuildPack(const std::vector<ChunkSpec>& chunks, std::vector<uint8_t>& out,
                std::string& error) {
-    const uint64_t directoryEnd = pack::kHeaderBytes + uint64_t(chunks.size()) * pack::kEntryBytes;
-    if (directoryEnd > UINT32_MAX) {
-        error = "too many chunks";
+    if (chunks.size() > pack::kMaxChunkCount) {
+        error = "too many chunks: a pack holds at most " + std::to_string(pack::kMaxChunkCount);
         return false;
     }
+    const uint64_t directoryEnd = pack::kHeaderBytes + uint64_t(chunks.size()) * pack::kEntryBytes;
     out.assign(pack::kSignature, pack::kSignature + sizeof pack::kSignature);
     PutU32(out, uint32_t(chunks.size()));
     out.resize(size_t(directoryEnd), 0);

@@ -55,7 +55,8 @@ struct ChunkSpec {
 bool CheckChunkName(const std::string& name, std::string& error);
 // The bytes of a whole pack holding `chunks` in order (directory order = chunk order). Names
 // are written as given (up to 19 bytes); duplicates are allowed here. False with a message on a
-// bad level or a pack beyond the format's 32-bit sizes.
+// bad level, more than krel::pack::kMaxChunkCount chunks or a pack beyond the format's 32-bit
+// sizes.
 bool BuildPack(const std::vector<ChunkSpec>& chunks, std::vector<uint8_t>& out, std::string& error);
 
 // Reads a whole file (at most `maxBytes`); false with a message.
