@@ -254,3 +254,25 @@ TEST_F(LegacyFrame, SizeMessagesRescaleAndDeactivate) {
     EXPECT_TRUE(krel::Frame().appActive);
     EXPECT_EQ(krelGetMainOutPort()->Width, 160);
 }
+
+TEST_F(LegacyFrame, EmbeddedStartDrawsAtOnceInTheHostsWindow) {
+    const uint32_t parent = CreateHostWindow(300, 200);
+    ASSERT_NE(parent, 0u);
+    UseTestClock();
+    const uint32_t handle = krelInit2(0, nullptr, 20, 30, 100, 80, parent, 0);
+    ASSERT_NE(handle, 0u);
+    WindowGeometry geometry;
+    ASSERT_TRUE(QueryWindow(handle, geometry));
+    EXPECT_EQ(geometry.parent, parent);
+    PEasySprite s = krelAddEasySprite(0, 0);
+    s->Width = 4;
+    s->Height = 3;
+    // No krelStart in embedded use: the host's frames draw, and dispatch the engine window's
+    // messages that the host's own loop cannot see.
+    EXPECT_TRUE(PixelIs(RenderAndCapture(), 50, 40, 0xFFFFFF, 0, "legacy_embedded"));
+    krel::plat::test::InjectMessage(WM_MOUSEMOVE, 0, 30 | (40 << 16));
+    krelRender();
+    EXPECT_EQ(krelGetInputs()->MouseX, 30);
+    krelDestroy();
+    DestroyHostWindow(parent);
+}
