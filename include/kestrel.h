@@ -414,6 +414,231 @@ KREL_API uint8_t krelCollideSpritesSpheres2(const void* Sprite1, const void* Spr
                                             TKrelPoint* Push);
 
 /* ---------------------------------------------------------------------------------------------
+ * Fonts
+ *
+ * A font is a glyph atlas: one texture holding the glyphs of the codes FirstChar..LastChar in a
+ * grid of equal cells (cell k = code FirstChar + k, along the top row first, then row by row
+ * downwards; the top row of the image is at t = 1), white on black with alpha = brightness,
+ * plus each glyph's advance in percent of the text's glyph width.
+ * ------------------------------------------------------------------------------------------- */
+
+typedef struct TFont {
+    PTexture Texture;    /* the atlas; nil for a loaded font without image */
+    uint16_t FirstChar;  /* first character code in the atlas */
+    uint16_t LastChar;   /* last character code in the atlas */
+    uint16_t Columns;    /* cells per atlas row */
+    uint16_t Rows;       /* cell rows */
+    float CellWidth;     /* 1 / Columns */
+    float CellHeight;    /* 1 / Rows */
+    uint16_t WidthCount; /* entries in Widths; 0 = monospaced */
+    uint8_t* Widths;     /* advance of code FirstChar + k in percent of the glyph width */
+} TFont;
+typedef TFont* PFont;
+
+/* Renders the codes FirstChar..LastChar (the low byte of each, read as Windows-1252, or as
+   U+F000 + code with Symbol) of the installed face FontName (the system's default face when
+   none matches) Size pixels high (a negative Size: em height) into an atlas of CellPixelsX x
+   CellPixelsY cells, at most MaxColumns to a row, leaving Margin pixels empty on each side of a
+   glyph. Needs krelInit. Nil when MaxColumns is 0, LastChar < FirstChar, Margin is half a cell
+   or more, the atlas would be wider or higher than 16384 pixels, Size is 0 or beyond 4096
+   either way, or no face can be opened. */
+KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixelsX,
+                           uint32_t CellPixelsY, uint16_t FirstChar, uint16_t LastChar,
+                           uint16_t MaxColumns, uint16_t Margin, uint8_t Symbol);
+/* Reads a metrics file (little-endian: WidthCount, FirstChar, LastChar, Columns, Rows as 16-bit
+   words, then WidthCount bytes of widths) and, when TextureFile is not nil, the atlas image
+   through krelAddTexture (a font without texture when the image cannot be read). Nil when the
+   metrics file cannot be read, is shorter than its header and widths, or has 0 Columns or
+   Rows. */
+KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
+/* Deletes the font's atlas texture and frees the font; nil is ignored. Free fonts before
+   krelClearTextures (which deletes their atlases too). */
+KREL_API void krelFreeFont(PFont Font);
+
+/* ---------------------------------------------------------------------------------------------
+ * Text sprites
+ *
+ * A line (or lines) of text on a layer. Glyph c advances by Widths[c - FirstChar] * CharWidth
+ * / 100 (CharWidth for a monospaced font) plus Spacing; a carriage return goes back to X, a
+ * line feed down by CharHeight + LineSpacing; codes outside the font take no space.
+ * ------------------------------------------------------------------------------------------- */
+
+typedef struct TTextSprite {
+    TSpriteType SpriteType; /* stTextSprite */
+    void** Slot;
+    float X;          /* left end of the lines, their centre when Centered (writable) */
+    float Y;          /* top of the first line (writable) */
+    float CharWidth;  /* width of a glyph of Widths 100 (writable); 1 at creation */
+    float CharHeight; /* height of a glyph and of a line (writable); 1.1 at creation */
+    uint8_t Layer;
+    char* Text;          /* the engine's copy of the text, or a buffer of the application's
+                            that it points here (the engine neither writes nor frees that) */
+    PFont Font;          /* font to draw with (writable); nil at creation */
+    int32_t Length;      /* characters drawn from Text (writable, at most its length) */
+    float TextWidth;     /* width measured by krelSetTextToSprite */
+    float Spacing;       /* extra advance after each glyph (writable) */
+    float LineSpacing;   /* extra drop at a line feed (writable) */
+    float ColorR, ColorG, ColorB, ColorA; /* text colour (writable); 1, 1, 1, 1 at creation */
+    float BlinkR, BlinkG, BlinkB, BlinkA; /* second colour while blinking (writable) */
+    uint16_t BlinkTime;    /* ms of each blink phase, 0 = no blinking (writable) */
+    int32_t BlinkCounter;  /* blink phase in ms of engine time; negative shows the blink colour */
+    uint8_t Centered;      /* X is the horizontal centre of the line (writable) */
+} TTextSprite;
+typedef TTextSprite* PTextSprite;
+
+/* Adds a text sprite on Layer with a copy of Text (may be nil). Nil when Layer is above 31 or
+   memory runs out. */
+KREL_API PTextSprite krelAddTextSprite(const char* Text, uint8_t Layer);
+/* Replaces the sprite's text with a copy of Text (nil: the empty text) and measures it into
+   TextWidth. The application's own buffer in Text is left alone. */
+KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite);
+/* Width of Text (the sprite's own text when nil) as one line, with the sprite's Font,
+   CharWidth and Spacing: the sum of the advances plus Spacing after each glyph but the last.
+   Takes a PButtonSprite too (cast). Every code advances by CharWidth while Font is nil; 0 for a
+   nil Sprite. */
+KREL_API float krelGetTextSpriteWidth(PTextSprite Sprite, const char* Text);
+/* Frees the engine's copy of the text and the sprite; nil is ignored. */
+KREL_API void krelDeleteTextSprite(PTextSprite Sprite);
+
+/* ---------------------------------------------------------------------------------------------
+ * Buttons, check boxes, sliders and progress bars
+ *
+ * They live on the layers like sprites and react to the left mouse button when Enabled and on a
+ * layer of the current out port's range.
+ * ------------------------------------------------------------------------------------------- */
+
+/* State of a button; also the index of its image in the Texture strip. */
+typedef uint8_t TButtonState;
+enum {
+    bsNormal,  /* idle */
+    bsDown,    /* pressed; a check box: checked */
+    bsEnabled, /* the pointer is over it (hot) */
+    bsDisabled /* the mouse leaves it alone */
+};
+/* What a button reports to its OnChange. */
+typedef uint8_t TButtonChanges;
+enum {
+    bchEnable,    /* became hot */
+    bchDisable,   /* stopped being hot or pressed */
+    bchMouseDown, /* pressed, or a check box toggled */
+    bchMouseUp    /* a push button released over it */
+};
+typedef uint8_t TButtonType;
+enum { btStandart, btCheckBox };
+typedef uint8_t TSliderType;
+enum {
+    stSlider,        /* a knob, dragged with the mouse */
+    stProgress,      /* a bar, not draggable */
+    stSliderProgress /* a bar, dragged with the mouse */
+};
+
+typedef void (*TButtonChangesProc)(TButtonChanges Change);
+typedef void (*TSliderChangesProc)(uint8_t Value);
+
+/* A push button or a check box; its first 13 fields are those of TTextSprite. */
+typedef struct TButtonSprite {
+    TSpriteType SpriteType; /* stButtonSprite */
+    void** Slot;
+    float X;          /* left edge (writable) */
+    float Y;          /* edge with the smaller y (writable) */
+    float CharWidth;  /* caption glyph width (writable) */
+    float CharHeight; /* caption glyph height (writable) */
+    uint8_t Layer;
+    char* Text;           /* the engine's copy of the caption, or nil */
+    PFont Font;           /* caption font; kept only when a caption was given (writable) */
+    int32_t Length;       /* caption length (writable, at most its length) */
+    float TextWidth;      /* caption width, measured at creation */
+    float Spacing;        /* counted by krelGetTextSpriteWidth only (writable) */
+    float LineSpacing;    /* not used by buttons */
+    PTexture Texture;     /* strip of StateFrames equal images, nil = none (writable) */
+    uint8_t StateFrames;  /* images in the strip (writable); 2 at creation */
+    TButtonState State;   /* (writable); bsNormal at creation */
+    TButtonChangesProc OnChange; /* nil = none (writable) */
+    TButtonType ButtonType;      /* btStandart or btCheckBox (writable) */
+    float ButtonWidth;  /* width of the button, or of a check box's box (writable); 1 */
+    float ButtonHeight; /* height (writable); 0.25 at creation */
+    float ColorR, ColorG, ColorB, ColorA; /* caption colour (writable); white at creation */
+    float HotR, HotG, HotB, HotA; /* caption colour while bsDown or bsEnabled (writable); white */
+    uint8_t Enabled; /* reacts to the mouse (writable); true at creation */
+} TButtonSprite;
+typedef TButtonSprite* PButtonSprite;
+
+/* A slider or progress bar. The left half of Texture is the background, the right half the
+   knob or bar. */
+typedef struct TSliderSprite {
+    uint8_t SpriteType; /* 6 */
+    void** Slot;
+    float X;      /* left edge (writable) */
+    float Y;      /* edge with the smaller y (writable) */
+    float Width;  /* (writable); 1 at creation */
+    float Height; /* (writable); 0.25 at creation */
+    uint8_t Layer;
+    PTexture Texture;            /* nil = none (writable) */
+    uint8_t TrackPercent;        /* track length in percent of Width, centred (writable); 90 */
+    uint8_t Value;               /* 0..100 (writable) */
+    float Angle;                 /* degrees about the centre, drawing only (writable) */
+    TSliderType SliderType;      /* (writable); stSlider at creation */
+    TSliderChangesProc OnChange; /* called with the new Value, nil = none (writable) */
+    uint8_t BackgroundOnTop;     /* background drawn over the knob or bar (writable) */
+    uint8_t Enabled;             /* reacts to the mouse (writable); true at creation */
+} TSliderSprite;
+typedef TSliderSprite* PSliderSprite;
+
+/* Adds a push button at (X, Y) on Layer with a copy of the caption Text (may be nil; Font is
+   kept only with a caption). Nil when Layer is above 31 or memory runs out. */
+KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, PFont Font,
+                                           float CharWidth, float CharHeight, uint8_t Layer);
+/* Deletes a button (its caption copy too); nil or a record that is no button is ignored. */
+KREL_API void krelDeleteButtonSprite(PButtonSprite Button);
+/* Adds a slider at (X, Y) on Layer. Nil when Layer is above 31 or memory runs out. */
+KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer);
+/* Deletes a slider; nil or a record that is no slider is ignored. */
+KREL_API void krelDeleteSliderSprite(PSliderSprite Slider);
+
+/* ---------------------------------------------------------------------------------------------
+ * Cursor
+ * ------------------------------------------------------------------------------------------- */
+
+typedef uint8_t TCursorChanges;
+enum { cchDown, cchUp, cchDClick, cchMove };
+
+struct TCursorSprite;
+typedef void (*TCursorChangesProc)(struct TCursorSprite* Cursor);
+
+/* The engine's cursor: follows the pointer in world units (its top-left corner is the hot
+   spot), animates on real time, also while paused. Its first eight fields are fields 3 to 10
+   of the sprite header. */
+typedef struct TCursorSprite {
+    float X;            /* pointer position, world units */
+    float Y;
+    float Width;        /* (writable) */
+    float Height;       /* (writable) */
+    uint8_t Layer;      /* not used */
+    PTexture Texture;   /* image, nil = a white quad (writable) */
+    uint8_t UseEffects; /* the effect slots are drawn (writable) */
+    PEffect Effects[3]; /* effect slots (writable) */
+    float Angle;        /* degrees about the centre (writable) */
+    uint16_t FramesX;   /* frame columns (writable); 1 */
+    uint16_t FramesY;   /* frame rows (writable); 1 */
+    uint16_t Frame;     /* frame shown (writable) */
+    uint16_t Reserved;  /* not interpreted; 1 */
+    int32_t FrameDelay; /* ms between frames, 0 = none, negative = every frame (writable) */
+    uint16_t FirstFrame; /* loop range (writable) */
+    uint16_t LastFrame;
+    uint32_t LastFrameTime;      /* tick count of the last frame step */
+    uint8_t Visible;             /* drawn (writable) */
+    uint8_t Enabled;             /* follows the mouse, reports events, drawn (writable) */
+    TCursorChangesProc OnChange; /* called for every mouse event, nil = none (writable) */
+    TCursorChanges LastChange;   /* the event being reported */
+} TCursorSprite;
+typedef TCursorSprite* PCursorSprite;
+
+/* Arms the engine cursor with Texture and size at the pointer's world position, Visible and
+   Enabled; animation range, angle, effects and callback keep their values. There is one
+   cursor: the same record every call. */
+KREL_API PCursorSprite krelEnableCursor(PTexture Texture, float Width, float Height);
+
+/* ---------------------------------------------------------------------------------------------
  * Effects
  *
  * Long-lived effects hang in the three effect slots of a sprite (or the cursor); they are

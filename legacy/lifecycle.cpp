@@ -168,6 +168,8 @@ KREL_API void krelRender(void) {
     // A callback of the frame cannot draw a frame of its own.
     if (!g_frame.running || g_inRender) return;
     RenderScope scope;
+    // Application code ran since the last frame and may have changed GL state.
+    gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
@@ -176,7 +178,6 @@ KREL_API void krelRender(void) {
     }
     TOutPort& p = outports::Current();
     if (!outports::BeginFrame(p, plat::TickCount())) return;
-    gl::Forget();
     if (outports::Count() > 1) outports::Apply(p);
     if (!(g_frame.options & optNoClear)) glClear(GL_COLOR_BUFFER_BIT);
     DrawZLevels();

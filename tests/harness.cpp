@@ -93,3 +93,35 @@ uint32_t DrawTexturedCentre(PTexture texture, int size) {
 }
 
 } // namespace krel::testing
+
+#include <sys/wait.h>
+
+namespace krel::testing {
+namespace {
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+} // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         bool withStderr) {
+    std::string command = ShellQuote(program);
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    command += withStderr ? " 2>&1" : " 2>/dev/null";
+    ProgramResult r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+} // namespace krel::testing

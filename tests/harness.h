@@ -41,3 +41,16 @@ int TextureLevelParameter(PTexture texture, unsigned name, int level = 0);
 uint32_t DrawTexturedCentre(PTexture texture, int size);
 
 } // namespace krel::testing
+
+namespace krel::testing {
+
+// A command-line program run to its end: its exit status (-1 when it did not exit normally)
+// and what it wrote to standard output (and standard error, when asked for).
+struct ProgramResult {
+    int status = -1;
+    std::string output;
+};
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         bool withStderr = true);
+
+} // namespace krel::testing

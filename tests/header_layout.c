@@ -73,6 +73,65 @@ LAYOUT(offsetof(TChunkHead, UnpackedSize) == 28);
 LAYOUT(offsetof(TPackFile, Count) == 0 && offsetof(TPackFile, Chunks) == sizeof(void*));
 LAYOUT(offsetof(TPackFile, Handle) == 2 * sizeof(void*));
 
+/* Fonts, text sprites, buttons, sliders and the cursor. */
+#define P sizeof(void*)
+LAYOUT(offsetof(TFont, FirstChar) == P && offsetof(TFont, Rows) == P + 6);
+LAYOUT(offsetof(TFont, CellWidth) == P + 8 && offsetof(TFont, CellHeight) == P + 12);
+LAYOUT(offsetof(TFont, WidthCount) == P + 16 && offsetof(TFont, Widths) == (P == 8 ? 32 : 24));
+LAYOUT(sizeof(TFont) == (P == 8 ? 40 : 28));
+LAYOUT(offsetof(TTextSprite, CharWidth) == 2 * P + 8 && offsetof(TTextSprite, Layer) == 2 * P + 16);
+LAYOUT(offsetof(TTextSprite, Text) == 3 * P + 16 && offsetof(TTextSprite, Font) == 4 * P + 16);
+LAYOUT(offsetof(TTextSprite, Length) == 5 * P + 16 &&
+       offsetof(TTextSprite, TextWidth) == 5 * P + 20);
+LAYOUT(offsetof(TTextSprite, LineSpacing) == 5 * P + 28 &&
+       offsetof(TTextSprite, ColorR) == 5 * P + 32);
+LAYOUT(offsetof(TTextSprite, BlinkR) == 5 * P + 48 &&
+       offsetof(TTextSprite, BlinkTime) == 5 * P + 64);
+LAYOUT(offsetof(TTextSprite, BlinkCounter) == 5 * P + 68);
+LAYOUT(offsetof(TTextSprite, Centered) == 5 * P + 72 && sizeof(TTextSprite) == (P == 8 ? 120 : 96));
+LAYOUT(sizeof(TButtonState) == 1 && sizeof(TButtonChanges) == 1 && sizeof(TButtonType) == 1);
+LAYOUT(sizeof(TSliderType) == 1 && sizeof(TCursorChanges) == 1);
+LAYOUT(bsDisabled == 3 && bchMouseUp == 3 && btCheckBox == 1 && stSliderProgress == 2);
+LAYOUT(cchMove == 3);
+LAYOUT(offsetof(TButtonSprite, LineSpacing) == offsetof(TTextSprite, LineSpacing));
+LAYOUT(offsetof(TButtonSprite, Texture) == 5 * P + 32);
+LAYOUT(offsetof(TButtonSprite, StateFrames) == 6 * P + 32 &&
+       offsetof(TButtonSprite, State) == 6 * P + 33);
+LAYOUT(offsetof(TButtonSprite, OnChange) == 7 * P + 32);
+LAYOUT(offsetof(TButtonSprite, ButtonType) == 8 * P + 32);
+LAYOUT(offsetof(TButtonSprite, ButtonWidth) == 8 * P + 36);
+LAYOUT(offsetof(TButtonSprite, ColorR) == 8 * P + 44 &&
+       offsetof(TButtonSprite, HotR) == 8 * P + 60);
+LAYOUT(offsetof(TButtonSprite, Enabled) == 8 * P + 76 &&
+       sizeof(TButtonSprite) == (P == 8 ? 144 : 112));
+LAYOUT(offsetof(TSliderSprite, Layer) == 2 * P + 16 &&
+       offsetof(TSliderSprite, Texture) == 3 * P + 16);
+LAYOUT(offsetof(TSliderSprite, TrackPercent) == 4 * P + 16 &&
+       offsetof(TSliderSprite, Value) == 4 * P + 17);
+LAYOUT(offsetof(TSliderSprite, Angle) == 4 * P + 20 &&
+       offsetof(TSliderSprite, SliderType) == 4 * P + 24);
+LAYOUT(offsetof(TSliderSprite, OnChange) == 5 * P + 24);
+LAYOUT(offsetof(TSliderSprite, BackgroundOnTop) == 6 * P + 24 &&
+       offsetof(TSliderSprite, Enabled) == 6 * P + 25);
+LAYOUT(sizeof(TSliderSprite) == (P == 8 ? 80 : 52));
+/* The cursor's first eight fields are fields 3 to 10 of the sprite header. */
+LAYOUT(offsetof(TCursorSprite, Effects) ==
+       offsetof(TEasySprite, Effects) - offsetof(TEasySprite, X));
+LAYOUT(offsetof(TCursorSprite, Layer) == 16 && offsetof(TCursorSprite, Texture) == P + 16);
+LAYOUT(offsetof(TCursorSprite, UseEffects) == 2 * P + 16 &&
+       offsetof(TCursorSprite, Angle) == 6 * P + 16);
+LAYOUT(offsetof(TCursorSprite, FramesX) == 6 * P + 20 &&
+       offsetof(TCursorSprite, Reserved) == 6 * P + 26);
+LAYOUT(offsetof(TCursorSprite, FrameDelay) == 6 * P + 28 &&
+       offsetof(TCursorSprite, LastFrame) == 6 * P + 34);
+LAYOUT(offsetof(TCursorSprite, LastFrameTime) == 6 * P + 36 &&
+       offsetof(TCursorSprite, Visible) == 6 * P + 40);
+LAYOUT(offsetof(TCursorSprite, Enabled) == 6 * P + 41 &&
+       offsetof(TCursorSprite, OnChange) == 7 * P + 40);
+LAYOUT(offsetof(TCursorSprite, LastChange) == 8 * P + 40 &&
+       sizeof(TCursorSprite) == (P == 8 ? 112 : 76));
+#undef P
+
 #define P sizeof(void*)
 LAYOUT(sizeof(TEffectType) == 1 && sizeof(TParentSpriteType) == 1);
 LAYOUT(etTail == 6 && pstUserObject == 3);

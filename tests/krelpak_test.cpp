@@ -208,33 +208,10 @@ TEST(DXTEncoder, OneBitAlphaOnlyWhereAsked) {
 
 // ---- Command line ----------------------------------------------------------------------------
 
-struct Result {
-    int status = -1;
-    std::string output; // standard output and standard error
-};
-
-std::string Quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using Result = ProgramResult;
 
 Result Krelpak(const std::vector<std::string>& args, bool withStderr = true) {
-    std::string command = Quote(KRELPAK_EXE);
-    for (const std::string& a : args)
-        command += " " + Quote(a);
-    command += withStderr ? " 2>&1" : " 2>/dev/null";
-    Result r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunProgram(KRELPAK_EXE, args, withStderr);
 }
 
 // A 24-bit BMP (rows padded to 4 bytes) of the image's RGB pixels, rows bottom to top.

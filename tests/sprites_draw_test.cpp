@@ -24,18 +24,6 @@ protected:
     void TearDown() override { StopScene(); }
 };
 
-// Expects the colours at world points of one frame.
-struct Probe {
-    float x, y;
-    uint32_t rgb;
-};
-void ExpectColours(const Image& frame, std::initializer_list<Probe> probes, const char* name) {
-    for (const Probe& p : probes)
-        EXPECT_TRUE(
-            PixelIs(frame, int(p.x * kPixelsPerUnit), int(p.y * kPixelsPerUnit), p.rgb, 3, name))
-            << "at world (" << p.x << ", " << p.y << ")";
-}
-
 TEST_F(Drawing, SlotOrderWithinALayerAndLayerOrderAcross) {
     PSpriteEx first = Solid(0.5f, 0.5f, 1.5f, 1, kRed, 2);
     PSpriteEx middle = Solid(1.5f, 0.5f, 1.5f, 1, kGreen, 2);

@@ -6,6 +6,8 @@
 
 #include "engine/frame/frame.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +29,21 @@ inline void StopScene() {
 // Pixel colour (0xRRGGBB) at a world point of the main out port.
 inline uint32_t ColourAt(const krel::testing::Image& image, float wx, float wy) {
     return image.At(int(wx * kPixelsPerUnit), int(wy * kPixelsPerUnit));
+}
+
+// A world point and the colour (0xRRGGBB) expected there.
+struct Probe {
+    float x, y;
+    uint32_t rgb;
+};
+// Expects the colours at world points of one frame drawn at `pixelsPerUnit` pixels per world
+// unit; a failing frame is saved as <name>.png.
+inline void ExpectColours(const krel::testing::Image& frame, std::initializer_list<Probe> probes,
+                          const char* name, int pixelsPerUnit = kPixelsPerUnit) {
+    for (const Probe& p : probes)
+        EXPECT_TRUE(krel::testing::PixelIs(frame, int(p.x * pixelsPerUnit),
+                                           int(p.y * pixelsPerUnit), p.rgb, 3, name))
+            << name << " at world (" << p.x << ", " << p.y << ")";
 }
 
 // An extended sprite filling a world rectangle with one opaque colour (0xRRGGBB).

@@ -1,5 +1,6 @@
 // The GL state shadow: each state is known (with its value) or unknown; a setter issues its GL
-// call only when the state is unknown or differs.
+// call only when the state is unknown or differs. Deferred changes wait beside it until a
+// setter of the same state replaces them or Settle issues them.
 #include "engine/frame/glstate.h"
 
 #include <GL/gl.h>
@@ -36,9 +37,22 @@ struct Shadow {
     float lineWidth = 0;
 };
 
+// Changes recorded by DisableLater / ShadeModelLater and not issued yet.
+struct Deferred {
+    uint8_t capsOff = 0; // bit per Cap
+    bool shade = false;
+    uint32_t shadeMode = 0;
+};
+
 Shadow g_shadow;
+Deferred g_deferred;
+
+uint8_t Bit(Cap cap) {
+    return uint8_t(1u << unsigned(cap));
+}
 
 void SetCap(Cap cap, bool on) {
+    g_deferred.capsOff &= uint8_t(~Bit(cap));
     Known& k = g_shadow.caps[size_t(cap)];
     const Known want = on ? Known::On : Known::Off;
     if (k == want) return;
@@ -51,7 +65,16 @@ void SetCap(Cap cap, bool on) {
 
 } // namespace
 
+void Settle() {
+    if (g_deferred.capsOff) {
+        for (size_t i = 0; i < kCapCount; ++i)
+            if (g_deferred.capsOff & Bit(Cap(i))) SetCap(Cap(i), false);
+    }
+    if (g_deferred.shade) ShadeModel(g_deferred.shadeMode);
+}
+
 void Forget() {
+    Settle();
     g_shadow = Shadow{};
 }
 
@@ -63,11 +86,23 @@ void Disable(Cap cap) {
     SetCap(cap, false);
 }
 
+void DisableLater(Cap cap) {
+    if (g_shadow.caps[size_t(cap)] == Known::Off)
+        g_deferred.capsOff &= uint8_t(~Bit(cap));
+    else
+        g_deferred.capsOff |= Bit(cap);
+}
+
 void BindTexture(uint32_t name) {
     if (g_shadow.textureKnown && g_shadow.texture == name) return;
     g_shadow.textureKnown = true;
     g_shadow.texture = name;
     glBindTexture(GL_TEXTURE_2D, name);
+}
+
+void TextureBound(uint32_t name) {
+    g_shadow.textureKnown = true;
+    g_shadow.texture = name;
 }
 
 void TextureDeleted(uint32_t name) {
@@ -110,10 +145,17 @@ void Color(float r, float g, float b, float a) {
 }
 
 void ShadeModel(uint32_t mode) {
+    g_deferred.shade = false;
     if (g_shadow.shadeKnown && g_shadow.shade == mode) return;
     g_shadow.shadeKnown = true;
     g_shadow.shade = mode;
     glShadeModel(mode);
+}
+
+void ShadeModelLater(uint32_t mode) {
+    const bool current = g_shadow.shadeKnown && g_shadow.shade == mode;
+    g_deferred.shade = !current;
+    g_deferred.shadeMode = mode;
 }
 
 void LineWidth(float width) {

@@ -4,12 +4,14 @@
 
 #include "engine/effects/short_effects.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/frame/loop.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outport_table.h"
 #include "engine/frame/outports.h"
 #include "engine/frame/timers.h"
 #include "engine/frame/window.h"
+#include "engine/gui/cursor.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_files.h"
@@ -114,7 +116,10 @@ void TearDown(bool windowPath) {
     g_frame.running = false;
     timers::StopAll();
     if (windowPath)
-        if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) close();
+        if (auto close = reinterpret_cast<TClose_func>(g_frame.callbacks[3])) {
+            close();
+            gl::Forget();
+        }
     plat::Sleep(50);
     timers::JoinAll(); // every timer thread has ended before anything is freed
     // Module tables, in this order: layers, textures, effects, short effects.
@@ -170,6 +175,8 @@ struct RenderScope {
 KREL_API void krelRender(void) {
     if (!g_frame.running || g_inRender) return;
     RenderScope scope;
+    // Application code ran since the last frame and may have changed GL state.
+    gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
@@ -198,13 +205,15 @@ KREL_API void krelRender(void) {
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
     for (int layer = firstLayer; layer <= lastLayer; ++layer)
         sprites::DrawLayer(layer);
-    // (the cursor, when enabled and visible)
+    gui::DrawCursor(); // when enabled and visible
     effects::RunShortEffects(false);
     // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;
 
-    if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1]))
+    if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1])) {
         render(g_frame.currentOutPort);
+        gl::Forget();
+    }
     plat::SwapBuffers();
     plat::Sleep(0);
 }
@@ -291,16 +300,18 @@ KREL_API void krelSetClearColor(float R, float G, float B) {
 
 KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
     if (!HasRenderingContext()) return;
-    glEnable(GL_ALPHA_TEST);
+    // Called from application code, where the shadow may be stale: every call is issued.
+    gl::Forget();
+    gl::Enable(gl::Cap::AlphaTest);
     switch (Mode) {
     case atAll:
-        glDisable(GL_ALPHA_TEST);
+        gl::Disable(gl::Cap::AlphaTest);
         break;
     case atPrecision:
-        glAlphaFunc(GL_NOTEQUAL, 0.0f);
+        gl::AlphaFunc(GL_NOTEQUAL, 0.0f);
         break;
     case atMask:
-        glAlphaFunc(GL_EQUAL, 1.0f);
+        gl::AlphaFunc(GL_EQUAL, 1.0f);
         break;
     default:
         break;

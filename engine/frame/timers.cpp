@@ -6,6 +6,7 @@
 #include "engine/frame/timers.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "kestrel_types.h"
@@ -122,7 +123,10 @@ void ServePending() {
             cb != nullptr && cb == Frame().callbacks[2] && Frame().rules.keysBeforeInputsCall;
         if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
         const uint32_t now = TimerClock();
-        if (cb) reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());
+        if (cb) {
+            reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());
+            gl::Forget(); // the procedure may have changed GL state
+        }
         if (inputs) input::EndInputsCall();
         s.lastCall = now;
         s.pending = false;

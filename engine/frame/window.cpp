@@ -4,9 +4,11 @@
 
 #include "engine/frame/extensions.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/frame/lifecycle.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outports.h"
+#include "engine/gui/cursor.h"
 #include "engine/input/input.h"
 #include "kestrel.h"
 #include "engine/platform/platform.h"
@@ -76,12 +78,14 @@ bool CreateGLContext() {
     plat::GetClientSize(cw, ch);
     outports::Reset(cw, ch);
 
+    // A new context: the shadow knows nothing of it, so these calls are all issued.
+    gl::Forget();
     glViewport(0, 0, cw, ch);
     glClearColor(0, 0, 0, 1);
-    glShadeModel(GL_FLAT);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.01f);
-    glEnable(GL_ALPHA_TEST);
+    gl::ShadeModel(GL_FLAT);
+    gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl::AlphaFunc(GL_GREATER, 0.01f);
+    gl::Enable(gl::Cap::AlphaTest);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
     gluOrtho2D(0, 4, 3, 0);
     return true;
@@ -133,11 +137,15 @@ void SetSwapInterval(int interval) {
 }
 
 void ReleaseGLContext() {
+    gl::Forget();
     plat::DeleteGLContext();
 }
 
 int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
-    if (auto client = reinterpret_cast<TClient_wnd_proc>(Callback(0))) client(msg, wparam, lparam);
+    if (auto client = reinterpret_cast<TClient_wnd_proc>(Callback(0))) {
+        client(msg, wparam, lparam);
+        gl::Forget();
+    }
     FrameState& f = Frame();
     switch (msg) {
     case WM_CREATE:
@@ -174,6 +182,14 @@ int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
         input::MouseUpdate(wparam, lparam);
+        if (msg == WM_MOUSEMOVE)
+            gui::GuiMouseMove();
+        else if (msg == WM_LBUTTONDOWN)
+            gui::GuiMouseDown();
+        else if (msg == WM_LBUTTONUP)
+            gui::GuiMouseUp();
+        else
+            gui::GuiDoubleClick();
         return 0;
     default:
         return plat::DefWindowProc(msg, wparam, lparam);

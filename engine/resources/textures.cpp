@@ -120,7 +120,10 @@ PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilte
     GLuint name = 0;
     glGenTextures(1, &name);
     t->GLTexture = name;
+    // Issued whatever the shadow holds: creation may run inside application code, where the
+    // shadow can be stale.
     glBindTexture(GL_TEXTURE_2D, name);
+    gl::TextureBound(name);
     // A filter outside the table sets nothing: OpenGL's defaults stay.
     if (filter < kFilters.size()) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kFilters[filter].mag);
@@ -134,6 +137,7 @@ void DiscardRecord(PTexture texture) {
         if (g_table[i] != texture) continue;
         const GLuint name = texture->GLTexture;
         glDeleteTextures(1, &name);
+        gl::TextureDeleted(name);
         FreeRecord(texture);
         RemoveSlot(i);
         return;
@@ -222,6 +226,7 @@ KREL_API void krelDeleteTexture(PTexture Texture) {
 
     const GLuint name = Texture->GLTexture;
     glDeleteTextures(1, &name);
+    gl::TextureDeleted(name);
     const uint32_t image = Texture->ILImage;
     FreeRecord(Texture);
     // Deleting the DevIL image also releases a Pixels buffer that is its data.
@@ -236,6 +241,7 @@ KREL_API void krelClearTextures(void) {
     for (PTexture t : table) {
         const GLuint name = t->GLTexture;
         glDeleteTextures(1, &name);
+        gl::TextureDeleted(name);
     }
     // Shutting DevIL down releases all its images at once.
     if (HasOption(optDevIL)) images::UnloadDevIL();

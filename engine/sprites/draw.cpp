@@ -3,6 +3,8 @@
 #include "engine/sprites/draw.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
+#include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
 #include "engine/effects/effect_pass.h"
 
@@ -18,8 +20,18 @@ namespace {
 template <typename Sprite>
 void EffectPass(Sprite* sprite, bool behind) {
     // The sprite kinds 0..3 have the values of the parent-sprite kinds.
-    if (sprite->UseEffects)
-        effects::DrawSlots(effects::FieldsOf(sprite), sprite, sprite->SpriteType, behind);
+    if (!sprite->UseEffects) return;
+    gl::Settle(); // the effect kinds set their state directly
+    effects::DrawSlots(effects::FieldsOf(sprite), sprite, sprite->SpriteType, behind);
+}
+
+// What a sprite routine leaves for the next one: blending and texturing off (and with
+// `alphaTest` the alpha test too). The calls are deferred, so that a run of sprites drawn with
+// the same state does not switch it off and on between them.
+void LeaveStateOff(bool alphaTest) {
+    if (alphaTest) gl::DisableLater(gl::Cap::AlphaTest);
+    gl::DisableLater(gl::Cap::Blend);
+    gl::DisableLater(gl::Cap::Texture2D);
 }
 
 struct Corners {
@@ -27,20 +39,29 @@ struct Corners {
     float y[4];
 };
 
-// The four corners, 1 to 4 at indexes 0 to 3: the stored ones when Transformed, otherwise
-// relative to the centre (the caller then pushes the matrix of MoveToCentre).
+// The four corners in world units, 1 to 4 at indexes 0 to 3: the stored ones when Transformed,
+// otherwise the corners about the centre, rotated by Angle and moved to the centre on the
+// processor. The centre, the sine and the cosine are rounded as glTranslatef / glRotatef take
+// them, and each corner is rotated, then moved, as the matrix would.
 template <typename Sprite>
 Corners CornersOf(const Sprite& s) {
     if (s.Transformed) return Corners{{s.X1, s.X2, s.X3, s.X4}, {s.Y1, s.Y2, s.Y3, s.Y4}};
     const float hw = s.Width / 2, hh = s.Height / 2;
-    return Corners{{-hw, -hw, hw, hw}, {-hh, hh, hh, -hh}};
-}
-
-template <typename Sprite>
-void MoveToCentre(const Sprite& s) {
-    glPushMatrix();
-    glTranslatef(s.X + s.Width / 2, s.Y + s.Height / 2, 0);
-    glRotatef(s.Angle, 0, 0, 1);
+    const float cx = s.X + hw, cy = s.Y + hh;
+    float sn = 0, cs = 1;
+    if (s.Angle != 0) {
+        const auto radians = float(double(s.Angle) * std::numbers::pi / 180.0);
+        sn = std::sin(radians);
+        cs = std::cos(radians);
+    }
+    const float x[4] = {-hw, -hw, hw, hw};
+    const float y[4] = {-hh, hh, hh, -hh};
+    Corners c;
+    for (int k = 0; k < 4; ++k) {
+        c.x[k] = cx + (cs * x[k] - sn * y[k]);
+        c.y[k] = cy + (sn * x[k] + cs * y[k]);
+    }
+    return c;
 }
 
 // One frame step by the play mode; at most one per call.
@@ -94,64 +115,66 @@ void DrawLayer(int layer) {
             DrawUserObject(static_cast<PUserObject>(record));
             break;
         default:
-            if (auto draw = HooksOf(kind).draw) draw(record);
+            if (auto draw = HooksOf(kind).draw) {
+                gl::Settle();
+                draw(record);
+            }
             break;
         }
     }
+    // Whatever follows the layer sees the state the sprites left.
+    gl::Settle();
     EndDrawing();
 }
 
 void DrawEasySprite(PEasySprite s) {
     EffectPass(s, true);
     const float hw = s->Width / 2, hh = s->Height / 2;
-    glPushMatrix();
-    glTranslatef(s->X + hw, s->Y + hh, 0);
-    if (s->Texture) krelApplyTexture(s->Texture);
-    glColor4f(1, 1, 1, 1);
+    const float cx = s->X + hw, cy = s->Y + hh;
+    if (s->Texture) textures::Apply(s->Texture);
+    gl::Color(1, 1, 1, 1);
+    gl::Settle();
     glBegin(GL_TRIANGLE_STRIP);
     glTexCoord2f(0, 1);
-    glVertex2f(-hw, -hh);
+    glVertex2f(cx - hw, cy - hh);
     glTexCoord2f(0, 0);
-    glVertex2f(-hw, hh);
+    glVertex2f(cx - hw, cy + hh);
     glTexCoord2f(1, 1);
-    glVertex2f(hw, -hh);
+    glVertex2f(cx + hw, cy - hh);
     glTexCoord2f(1, 0);
-    glVertex2f(hw, hh);
+    glVertex2f(cx + hw, cy + hh);
     glEnd();
-    krelUnApplyTexture();
-    glPopMatrix();
+    LeaveStateOff(true);
     EffectPass(s, false);
 }
 
 void DrawSpriteEx(PSpriteEx s) {
     EffectPass(s, true);
-    if (s->Texture) krelApplyTexture(s->Texture);
-    glEnable(GL_BLEND); // the colour's alpha applies with or without a texture
-    if (s->Gradient) glShadeModel(GL_SMOOTH);
-    if (s->Wireframe) glLineWidth(s->LineWidth);
-    glColor4f(s->Color.r, s->Color.g, s->Color.b, s->Color.a);
+    if (s->Texture) textures::Apply(s->Texture);
+    gl::Enable(gl::Cap::Blend); // the colour's alpha applies with or without a texture
+    if (s->Gradient) gl::ShadeModel(GL_SMOOTH);
+    if (s->Wireframe) gl::LineWidth(s->LineWidth);
+    gl::Color(s->Color.r, s->Color.g, s->Color.b, s->Color.a);
 
     const float s0 = s->TexX, s1 = s->TexX + s->TexWidth;
     const float t0 = s->TexY, t1 = s->TexY + s->TexHeight;
     const Corners c = CornersOf(*s);
-    if (!s->Transformed) MoveToCentre(*s);
+    gl::Settle();
     glBegin(s->Wireframe ? GL_LINE_LOOP : GL_QUADS);
     glTexCoord2f(s1, t1);
     glVertex2f(c.x[3], c.y[3]);
     glTexCoord2f(s0, t1);
     glVertex2f(c.x[0], c.y[0]);
-    if (s->Gradient) glColor4f(s->Color2.r, s->Color2.g, s->Color2.b, s->Color2.a);
+    if (s->Gradient) gl::Color(s->Color2.r, s->Color2.g, s->Color2.b, s->Color2.a);
     glTexCoord2f(s0, t0);
     glVertex2f(c.x[1], c.y[1]);
     glTexCoord2f(s1, t0);
     glVertex2f(c.x[2], c.y[2]);
     glEnd();
-    if (!s->Transformed) glPopMatrix();
 
-    if (s->Gradient) glShadeModel(GL_FLAT);
+    if (s->Gradient) gl::ShadeModelLater(GL_FLAT);
     // The alpha test, when the texture switched it on, stays on for what follows.
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
+    LeaveStateOff(false);
     EffectPass(s, false);
 }
 
@@ -162,15 +185,15 @@ void DrawAnimSprite(PAnimSprite s) {
 
     // A grid without columns or rows has no cell to show.
     if (s->FramesX != 0 && s->FramesY != 0) {
-        krelApplyTexture(s->Texture);
+        textures::Apply(s->Texture);
         const float fw = 1.0f / float(s->FramesX), fh = 1.0f / float(s->FramesY);
         const unsigned row = s->Frame / s->FramesX, column = s->Frame % s->FramesX;
         const float s0 = float(column) / float(s->FramesX);
         const float t0 = 1.0f - float(row) * fh;
-        glColor4f(s->ColorR, s->ColorG, s->ColorB, s->ColorA);
+        gl::Color(s->ColorR, s->ColorG, s->ColorB, s->ColorA);
 
         const Corners c = CornersOf(*s);
-        if (!s->Transformed) MoveToCentre(*s);
+        gl::Settle();
         glBegin(GL_QUADS);
         glTexCoord2f(s0, t0);
         glVertex2f(c.x[0], c.y[0]);
@@ -181,10 +204,7 @@ void DrawAnimSprite(PAnimSprite s) {
         glTexCoord2f(s0 + fw, t0);
         glVertex2f(c.x[3], c.y[3]);
         glEnd();
-        if (!s->Transformed) glPopMatrix();
-
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
+        LeaveStateOff(false);
     }
     EffectPass(s, false);
 }
@@ -197,7 +217,11 @@ void DrawUserObject(PUserObject o) {
         glTranslatef(o->X, o->Y, 0);
         glRotatef(o->Angle, 0, 0, 1);
     }
-    if (o->Proc) o->Proc(o->UserData, o);
+    if (o->Proc) {
+        gl::Settle();
+        o->Proc(o->UserData, o);
+        gl::Forget(); // the procedure draws with GL state of its own
+    }
     if (moved) glPopMatrix();
     EffectPass(o, false);
 }

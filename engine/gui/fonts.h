@@ -1,0 +1,75 @@
+// Fonts: glyph atlases rendered from installed faces or read from a metrics file and an image.
+// The atlas builder and the metrics-file reader are free of GL, so that the font tool and the
+// fuzz target use them as they are.
+#pragma once
+
+#include "kestrel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace krel::gui {
+
+// The largest atlas width or height in pixels.
+constexpr uint64_t kMaxAtlasSide = 16384;
+
+// The arguments of krelGenFont.
+struct FontRequest {
+    int32_t size = 0;           // rendering height in pixels (negative: em height)
+    const char* face = nullptr; // face name, nil for the default face
+    uint32_t cellWidth = 0;     // pixels of one atlas cell
+    uint32_t cellHeight = 0;
+    uint16_t firstChar = 0;
+    uint16_t lastChar = 0;
+    uint16_t maxColumns = 0; // cells per atlas row at most
+    uint16_t margin = 0;     // empty pixels on each side of a glyph in its cell
+    bool symbol = false;
+};
+
+// A rendered atlas: glyph k (code firstChar + k) in cell k, cells along the top row first.
+struct FontAtlas {
+    uint16_t firstChar = 0;
+    uint16_t lastChar = 0;
+    uint16_t columns = 0;
+    uint16_t rows = 0;
+    uint32_t width = 0; // pixels
+    uint32_t height = 0;
+    std::vector<uint8_t> coverage; // width x height bytes, top row first
+    std::vector<uint8_t> widths;   // each glyph's advance in percent of the widest advance
+    std::string family;            // the installed face that rendered it, and its file
+    std::string file;
+};
+
+enum class AtlasResult {
+    Ok,
+    BadRequest, // MaxColumns 0, LastChar < FirstChar, a margin of half a cell or more, an atlas
+                // side beyond kMaxAtlasSide
+    NoFace,     // no face could be opened at that size
+    NoMemory,
+};
+// Lays out and renders the atlas of a request: each code's glyph (its low byte) is rendered
+// at the request's size and the box of its advance is averaged down into its cell inside the
+// margins; widths are advances over the face's widest advance times 100, rounded half to even.
+AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out);
+// The atlas as texture pixels: RGBA rows bottom first, every channel equal to the coverage.
+std::vector<uint8_t> AtlasRgba(const FontAtlas& atlas);
+
+// Font metrics files: five little-endian 16-bit words (WidthCount, FirstChar, LastChar,
+// Columns, Rows) and WidthCount width bytes; anything after them is ignored.
+constexpr size_t kMetricsHeaderSize = 10;
+struct FontMetrics {
+    uint16_t firstChar = 0;
+    uint16_t lastChar = 0;
+    uint16_t columns = 0;
+    uint16_t rows = 0;
+    std::vector<uint8_t> widths;
+};
+// Reads a metrics file held in data[0..size). False when the file is shorter than its header
+// and widths, or its Columns or Rows is 0.
+bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out);
+// The bytes of a metrics file (at most 65535 widths are written).
+std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& metrics);
+
+} // namespace krel::gui

@@ -1,0 +1,241 @@
+// Buttons and sliders: creation and deletion with their lists, drawing, the value mapping.
+#include "engine/gui/widgets.h"
+
+#include "engine/frame/glstate.h"
+#include "engine/gui/text.h"
+#include "engine/resources/textures.h"
+#include "engine/sprites/layers.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace krel::gui {
+namespace {
+
+std::vector<PButtonSprite> g_buttons;
+std::vector<PSliderSprite> g_sliders;
+
+// Kind tag written into a deleted widget before its block is released.
+constexpr uint8_t kDeadRecord = 0xFF;
+
+// Takes `record` out of its list: the last entry moves into its place. False when absent.
+template <typename Record>
+bool Unlist(std::vector<Record*>& list, Record* record) {
+    const auto it = std::find(list.begin(), list.end(), record);
+    if (it == list.end()) return false;
+    *it = list.back();
+    list.pop_back();
+    return true;
+}
+
+void ReleaseButton(void* record) {
+    auto* b = static_cast<PButtonSprite>(record);
+    Unlist(g_buttons, b);
+    FreeTextCopy(TextFieldsOf(b));
+    b->SpriteType = kDeadRecord;
+}
+
+void ReleaseSlider(void* record) {
+    auto* s = static_cast<PSliderSprite>(record);
+    Unlist(g_sliders, s);
+    s->SpriteType = kDeadRecord;
+}
+
+void InstallHooks() {
+    static const bool installed = [] {
+        sprites::SetKindHooks(
+            stButtonSprite,
+            sprites::KindHooks{[](void* r) { DrawButton(static_cast<PButtonSprite>(r)); },
+                               ReleaseButton});
+        sprites::SetKindHooks(
+            sprites::kSliderSprite,
+            sprites::KindHooks{[](void* r) { DrawSlider(static_cast<PSliderSprite>(r)); },
+                               ReleaseSlider});
+        return true;
+    }();
+    (void)installed;
+}
+
+// Registers a new record of the list's kind on `layer`, with room made first for its list
+// entry (the caller appends it once the record is set up). Nil when memory runs out or the layer
+// does not exist.
+template <typename Record>
+Record* RegisterListed(std::vector<Record*>& list, uint8_t kind, uint8_t layer) {
+    InstallHooks();
+    try {
+        list.reserve(list.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return static_cast<Record*>(sprites::RegisterRecord(sizeof(Record), kind, layer));
+}
+
+// A quad of four texture coordinates and vertices, in this order.
+void Quad(const float (&st)[4][2], const float (&xy)[4][2]) {
+    for (int i = 0; i < 4; ++i) {
+        glTexCoord2f(st[i][0], st[i][1]);
+        glVertex2f(xy[i][0], xy[i][1]);
+    }
+}
+
+void SliderBackground(float hw, float hh) {
+    Quad({{0, 1}, {0, 0}, {0.5f, 0}, {0.5f, 1}}, {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}});
+}
+
+} // namespace
+
+const std::vector<PButtonSprite>& ButtonList() {
+    return g_buttons;
+}
+
+const std::vector<PSliderSprite>& SliderList() {
+    return g_sliders;
+}
+
+bool IsLiveButton(const TButtonSprite& button) {
+    return button.SpriteType == stButtonSprite;
+}
+
+bool IsLiveSlider(const TSliderSprite& slider) {
+    return slider.SpriteType == sprites::kSliderSprite;
+}
+
+void DrawButton(PButtonSprite b) {
+    glPushMatrix();
+    glTranslatef(b->X, b->Y, 0);
+    // A strip without images has nothing to show.
+    if (b->Texture && b->StateFrames != 0) {
+        textures::Apply(b->Texture);
+        gl::Color(1, 1, 1, 1);
+        const float fw = 1.0f / float(b->StateFrames), s0 = float(b->State) * fw;
+        const float w = b->ButtonWidth, h = b->ButtonHeight;
+        glBegin(GL_QUADS);
+        Quad({{s0, 1}, {s0, 0}, {s0 + fw, 0}, {s0 + fw, 1}}, {{0, 0}, {0, h}, {w, h}, {w, 0}});
+        glEnd();
+    }
+    const TFont* font = b->Font;
+    if (b->Text && font && font->Texture) {
+        const float dy = b->ButtonHeight / 2 - b->CharHeight / 2;
+        if (b->ButtonType == btCheckBox)
+            glTranslatef(b->ButtonWidth, dy, 0);
+        else
+            glTranslatef(b->ButtonWidth / 2 - krelGetTextSpriteWidth(&TextFieldsOf(b), nullptr) / 2,
+                         dy, 0);
+        textures::Apply(font->Texture);
+        if (b->State == bsDown || b->State == bsEnabled)
+            gl::Color(b->HotR, b->HotG, b->HotB, b->HotA);
+        else
+            gl::Color(b->ColorR, b->ColorG, b->ColorB, b->ColorA);
+        glBegin(GL_QUADS);
+        EmitGlyphQuads(*font, b->Text, b->Length, b->CharWidth, b->CharHeight, 0, b->CharHeight);
+        glEnd();
+    }
+    gl::Disable(gl::Cap::Blend);
+    gl::Disable(gl::Cap::Texture2D);
+    glPopMatrix();
+}
+
+void DrawSlider(PSliderSprite s) {
+    const float hw = s->Width / 2, hh = s->Height / 2;
+    glPushMatrix();
+    glTranslatef(s->X + hw, s->Y + hh, 0);
+    glRotatef(s->Angle, 0, 0, 1);
+    if (s->Texture) textures::Apply(s->Texture);
+    gl::Color(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    if (!s->BackgroundOnTop) SliderBackground(hw, hh);
+    const float tw = float(s->TrackPercent) * hw / 100; // half the track
+    const float value = float(s->Value);
+    if (s->SliderType == stProgress || s->SliderType == stSliderProgress) {
+        // The bar grows from the track's left end and shows the same share of the right half.
+        const float len = 2 * tw * value / 100, s1 = 0.5f + value * 0.5f / 100;
+        Quad({{0.5f, 1}, {0.5f, 0}, {s1, 0}, {s1, 1}},
+             {{-tw, -hh}, {-tw, hh}, {-tw + len, hh}, {-tw + len, -hh}});
+    } else if (s->SliderType == stSlider) {
+        // The whole right half, as wide as the track, centred on the knob's position.
+        const float c = 2 * tw * value / 100 - tw;
+        Quad({{0.5f, 1}, {0.5f, 0}, {1, 0}, {1, 1}},
+             {{c - tw, -hh}, {c - tw, hh}, {c + tw, hh}, {c + tw, -hh}});
+    }
+    if (s->BackgroundOnTop) SliderBackground(hw, hh);
+    glEnd();
+    gl::Disable(gl::Cap::Blend);
+    gl::Disable(gl::Cap::Texture2D);
+    glPopMatrix();
+}
+
+uint8_t SliderValueAt(const TSliderSprite& s, float x) {
+    const double start = double(s.X) + (100.0 - s.TrackPercent) * double(s.Width) / 200.0;
+    const double length = double(s.TrackPercent) * double(s.Width) / 100.0;
+    const double v = length != 0 ? std::nearbyint((double(x) - start) / length * 100.0)
+                                 : (double(x) < start ? 0.0 : 100.0);
+    if (!(v >= 0)) return 0; // NaN too
+    return v > 100 ? 100 : uint8_t(v);
+}
+
+} // namespace krel::gui
+
+using namespace krel;
+using namespace krel::gui;
+
+extern "C" {
+
+KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, PFont Font,
+                                           float CharWidth, float CharHeight, uint8_t Layer) {
+    auto* b = RegisterListed(g_buttons, stButtonSprite, Layer);
+    if (!b) return nullptr;
+    b->X = X;
+    b->Y = Y;
+    b->CharWidth = CharWidth;
+    b->CharHeight = CharHeight;
+    b->ButtonType = btStandart;
+    b->ButtonWidth = 1;
+    b->ButtonHeight = 0.25f;
+    b->State = bsNormal;
+    b->StateFrames = 2;
+    b->ColorR = b->ColorG = b->ColorB = b->ColorA = 1;
+    b->HotR = b->HotG = b->HotB = b->HotA = 1;
+    b->Enabled = 1;
+    if (Text) {
+        if (!SetTextCopy(TextFieldsOf(b), Text)) {
+            sprites::RemoveRecord(b);
+            return nullptr;
+        }
+        b->Font = Font;
+        if (Font) b->TextWidth = krelGetTextSpriteWidth(&TextFieldsOf(b), nullptr);
+    }
+    g_buttons.push_back(b);
+    return b;
+}
+
+KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
+    if (!Button || !Unlist(g_buttons, Button)) return;
+    FreeTextCopy(TextFieldsOf(Button));
+    Button->SpriteType = kDeadRecord;
+    sprites::RemoveRecord(Button);
+}
+
+KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer) {
+    auto* s = RegisterListed(g_sliders, sprites::kSliderSprite, Layer);
+    if (!s) return nullptr;
+    s->X = X;
+    s->Y = Y;
+    s->Width = 1;
+    s->Height = 0.25f;
+    s->TrackPercent = 90;
+    s->SliderType = stSlider;
+    s->Enabled = 1;
+    g_sliders.push_back(s);
+    return s;
+}
+
+KREL_API void krelDeleteSliderSprite(PSliderSprite Slider) {
+    if (!Slider || !Unlist(g_sliders, Slider)) return;
+    Slider->SpriteType = kDeadRecord;
+    sprites::RemoveRecord(Slider);
+}
+
+} // extern "C"

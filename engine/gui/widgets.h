@@ -1,0 +1,31 @@
+// Buttons (push buttons and check boxes) and sliders (knobs and progress bars): their records,
+// the lists the mouse handling walks, their drawing and the slider's value mapping.
+#pragma once
+
+#include "kestrel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace krel::gui {
+
+// Every registered button and slider, in creation order until a removal moves the last entry
+// into the freed place.
+const std::vector<PButtonSprite>& ButtonList();
+const std::vector<PSliderSprite>& SliderList();
+
+// False once the record has been deleted: a deleted button or slider is marked before its
+// block is released, so a walk over a copy of a list (whose frees are held back while it runs)
+// can skip the ones a callback deleted.
+bool IsLiveButton(const TButtonSprite& button);
+bool IsLiveSlider(const TSliderSprite& slider);
+
+void DrawButton(PButtonSprite button);
+void DrawSlider(PSliderSprite slider);
+
+// The slider value for world x: the position on the track (TrackPercent of Width, centred) in
+// percent, rounded half to even and held to 0..100. A track of no length gives 0 left of its
+// point and 100 from it on.
+uint8_t SliderValueAt(const TSliderSprite& slider, float x);
+
+} // namespace krel::gui
