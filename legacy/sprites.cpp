@@ -4,6 +4,7 @@
 #include "legacy/sprites.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/sprites/sprite_math.h"
 #include "legacy/effects.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
@@ -13,11 +14,14 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace krel::legacy::sprites {
 namespace {
+
+using krel::sprites::Corners;
+using krel::sprites::CornersOf;
+using krel::sprites::StepAnimation;
+static_assert(atLoopForward == krel::sprites::kLoopForward && atOneBack == krel::sprites::kOneBack);
 
 uint8_t g_zLevels = 3;
 RecordList<TEasySprite> g_easy;
@@ -28,65 +32,28 @@ RecordList<TUserObject> g_user;
 using effects::DrawEffects;
 using effects::OwnerOf;
 
-// The four corners of an extended or animated sprite, 1 to 4 at indexes 0 to 3: the stored ones
-// when Transformed, otherwise relative to the centre inside the matrix of MoveToCentre.
-struct Corners {
-    float x[4];
-    float y[4];
-};
-
-template <class Sprite>
-Corners CornersOf(const Sprite& s) {
-    if (s.Transformed) return Corners{{s.X1, s.X2, s.X3, s.X4}, {s.Y1, s.Y2, s.Y3, s.Y4}};
-    const float hw = s.Width / 2, hh = s.Height / 2;
-    return Corners{{-hw, -hw, hw, hw}, {-hh, hh, hh, -hh}};
-}
-
-// One quad through the four corners with the texture coordinates (s, t) of each corner, under
-// the sprite's own matrix unless it is drawn from its stored corners.
+// One quad through the four corners of an extended or animated sprite with the texture
+// coordinates (s, t) of each corner.
 template <class Sprite>
 void DrawQuad(const Sprite& sp, const float (&s)[4], const float (&t)[4]) {
     const Corners c = CornersOf(sp);
-    if (!sp.Transformed) {
-        glPushMatrix();
-        glTranslatef(sp.X + sp.Width / 2, sp.Y + sp.Height / 2, 0);
-        glRotatef(sp.Angle, 0, 0, 1);
-    }
     glBegin(GL_QUADS);
     for (int k = 0; k < 4; ++k) {
         glTexCoord2f(s[k], t[k]);
         glVertex2f(c.x[k], c.y[k]);
     }
     glEnd();
-    if (!sp.Transformed) glPopMatrix();
 }
 
-// One frame step by the play mode, at most one per draw. False when a one-shot sprite stands on
-// its last frame (it is deleted then).
-bool StepAnimation(TAnimSprite& s, uint32_t now) {
-    if (s.AnimType == atOneShotForward && s.Frame == s.LastFrame) return false;
-    const bool due = s.FrameDelay < 0 || int64_t(uint32_t(now - s.LastFrameTime)) >= s.FrameDelay;
-    if (!due) return true;
-    switch (s.AnimType) {
-    case atLoopForward:
-        s.Frame = s.Frame < s.LastFrame ? uint16_t(s.Frame + 1) : s.FirstFrame;
-        break;
-    case atLoopBack:
-        s.Frame = s.Frame > s.FirstFrame ? uint16_t(s.Frame - 1) : s.LastFrame;
-        break;
-    case atOneForward:
-    case atOneShotForward:
-        if (s.Frame == s.LastFrame) return true;
-        s.Frame = uint16_t(s.Frame + 1);
-        break;
-    case atOneBack:
-        if (s.Frame == s.FirstFrame) return true;
-        s.Frame = uint16_t(s.Frame - 1);
-        break;
-    default:
+// One frame step by the play mode, at most one per draw; the one-shot mode counts up as
+// atOneForward does. False when a one-shot sprite stands on its last frame (it is deleted then).
+bool Step(TAnimSprite& s, uint32_t now) {
+    if (s.AnimType != atOneShotForward) {
+        StepAnimation(s, now, s.AnimType);
         return true;
     }
-    s.LastFrameTime = now;
+    if (s.Frame == s.LastFrame) return false;
+    StepAnimation(s, now, atOneForward);
     return true;
 }
 
@@ -167,7 +134,7 @@ void DrawAnimSprites(uint8_t z) {
             continue;
         }
         DrawEffects(OwnerOf(s), effects::pstSpriteEx, true);
-        if (!StepAnimation(s, now)) {
+        if (!Step(s, now)) {
             krelDeleteAnimSprite(&s);
             continue;
         }
@@ -308,32 +275,14 @@ KREL_API void krelClearUserObjects(void) {
 
 KREL_API void krelNotifySprite(PSpriteEx Sprite) {
     // Works on the fields up to Transformed, which TAnimSprite shares.
-    if (!Sprite) return;
-    TSpriteEx& s = *Sprite;
-    const float hw = s.Width / 2, hh = s.Height / 2;
-    const double a = -double(s.Angle) * std::numbers::pi / 180.0;
-    const float sn = float(std::sin(a)), cs = float(std::cos(a));
-    const float x[4] = {-hw, -hw, hw, hw};
-    const float y[4] = {-hh, hh, hh, -hh};
-    float* outX[4] = {&s.X1, &s.X2, &s.X3, &s.X4};
-    float* outY[4] = {&s.Y1, &s.Y2, &s.Y3, &s.Y4};
-    for (int k = 0; k < 4; ++k) {
-        *outX[k] = s.X + (x[k] * cs + y[k] * sn) + hw;
-        *outY[k] = s.Y + (-x[k] * sn + y[k] * cs) + hh;
-    }
+    if (Sprite) krel::sprites::NotifyCorners(*Sprite);
 }
 
 KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
     // Only sprites of the three textured lists, and sliders, are resized; their sizes and
     // texture sit at the same places.
     if (!IsListedSprite(Sprite) && !widgets::IsListedSlider(Sprite)) return;
-    auto* s = static_cast<PEasySprite>(Sprite);
-    const PTexture t = s->Texture;
-    if (!t || t->Width == 0 || t->Height == 0) return;
-    if (ByWidth)
-        s->Height = float(double(t->Height) / double(t->Width) * double(s->Width));
-    else
-        s->Width = float(double(t->Width) / double(t->Height) * double(s->Height));
+    krel::sprites::ProportionalSize(*static_cast<PEasySprite>(Sprite), ByWidth != 0);
 }
 
 } // extern "C"

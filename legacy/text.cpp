@@ -3,6 +3,7 @@
 #include "legacy/text.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/gui/widget_rules.h"
 #include "engine/platform/platform.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
@@ -73,32 +74,12 @@ float Advance(const TFont& font, const TTextSprite& s, uint8_t c) {
     return s.CharWidth;
 }
 
-// The colour of this frame, stepping the blink phase by `step` milliseconds.
-void ColourAndBlink(TTextSprite& s, uint32_t step) {
-    if (s.BlinkTime == 0) {
-        gl::Color(s.ColorR, s.ColorG, s.ColorB, s.ColorA);
-        return;
-    }
-    if (s.BlinkCounter >= 0)
-        gl::Color(s.ColorR, s.ColorG, s.ColorB, s.ColorA);
-    else
-        gl::Color(s.BlinkR, s.BlinkG, s.BlinkB, s.BlinkA);
-    const int64_t counter = s.BlinkCounter;
-    if (counter > 0) {
-        s.BlinkCounter =
-            counter - int64_t(step) < 0 ? -int32_t(s.BlinkTime) : int32_t(counter - int64_t(step));
-    } else {
-        s.BlinkCounter =
-            counter + int64_t(step) > 0 ? int32_t(s.BlinkTime) : int32_t(counter + int64_t(step));
-    }
-}
-
 void DrawTextSprite(TTextSprite& s, uint32_t step) {
     const TFont& font = *s.Font;
     glPushMatrix();
     glTranslatef(s.X, s.Y, 0);
     textures::Apply(font.Texture);
-    ColourAndBlink(s, step);
+    gui::BlinkColour(s, step);
     float px = 0, py = 0;
     glBegin(GL_QUADS);
     for (int32_t i = 0; i < s.Length; ++i) {

@@ -4,6 +4,7 @@
 #include "legacy/widgets.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/gui/widget_rules.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
 #include "legacy/sprites.h"
@@ -11,8 +12,6 @@
 #include "kestrel_legacy.h"
 
 #include <GL/gl.h>
-
-#include <cmath>
 
 namespace krel::legacy::widgets {
 namespace {
@@ -51,15 +50,9 @@ bool Draggable(const TSliderSprite& s) {
     return s.SliderType == stSlider || s.SliderType == stSliderProgress;
 }
 
-// The slider's value at world x: the share of its track (TrackPercent of its width, centred)
-// left of x, in percent, rounded to nearest (ties to even) and kept within 0..100. A slider
-// without a track keeps its value.
+// The slider's value at world x, told to its callback.
 void SetValueAt(TSliderSprite& s, float x) {
-    const double start = s.X + (100.0 - s.TrackPercent) * s.Width / 200.0;
-    const double length = s.TrackPercent * double(s.Width) / 100.0;
-    if (!(length > 0)) return;
-    const double v = std::nearbyint((x - start) / length * 100.0);
-    s.Value = uint8_t(v < 0 ? 0 : (v > 100 ? 100 : v));
+    s.Value = gui::SliderValueAt(s, x);
     if (s.OnChange) s.OnChange(s.Value);
 }
 
@@ -89,54 +82,22 @@ Widget* AddWidget(RecordList<Widget>& list, float x, float y) {
     return w;
 }
 
-void Quad(float s0, float s1, float x0, float x1, float y0, float y1) {
-    glTexCoord2f(s0, 1);
-    glVertex2f(x0, y0);
-    glTexCoord2f(s0, 0);
-    glVertex2f(x0, y1);
-    glTexCoord2f(s1, 0);
-    glVertex2f(x1, y1);
-    glTexCoord2f(s1, 1);
-    glVertex2f(x1, y0);
-}
-
-void DrawSlider(const TSliderSprite& s) {
-    const float hw = s.Width / 2, hh = s.Height / 2;
-    glPushMatrix();
-    glTranslatef(s.X + hw, s.Y + hh, 0);
-    glRotatef(s.Angle, 0, 0, 1);
-    textures::Apply(s.Texture);
-    gl::Color(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    if (!s.BackgroundOnTop) Quad(0, 0.5f, -hw, hw, -hh, hh);
-    const float tw = s.TrackPercent * hw / 100;
-    if (s.SliderType == stProgress || s.SliderType == stSliderProgress) {
-        const float len = 2 * tw * s.Value / 100;
-        Quad(0.5f, 0.5f + s.Value * 0.5f / 100, -tw, -tw + len, -hh, hh);
-    }
-    if (s.SliderType == stSlider) {
-        const float c = 2 * tw * s.Value / 100 - tw;
-        Quad(0.5f, 1, c - tw, c + tw, -hh, hh);
-    }
-    if (s.BackgroundOnTop) Quad(0, 0.5f, -hw, hw, -hh, hh);
-    glEnd();
-    textures::UnApply();
-    glPopMatrix();
-}
-
 } // namespace
 
 void DrawButtons(uint8_t z) {
     for (size_t i = 0; i < g_buttons.Size(); ++i) {
         const TButtonSprite& b = *g_buttons[i];
         if (b.ZLevel != z) continue;
+        // A strip without images has nothing to show; without a texture: a white rectangle.
+        if (b.Texture && b.StateFrames == 0) continue;
         glPushMatrix();
         glTranslatef(b.X, b.Y, 0);
         textures::Apply(b.Texture);
         gl::Color(1, 1, 1, 1);
-        const float fw = 1.0f / float(b.StateFrames), s0 = float(b.State) * fw;
+        const float fw = b.Texture ? 1.0f / float(b.StateFrames) : 1, s0 = float(b.State) * fw;
+        const float w = b.Width, h = b.Height;
         glBegin(GL_QUADS);
-        Quad(s0, s0 + fw, 0, b.Width, 0, b.Height);
+        gui::Quad({{s0, 1}, {s0, 0}, {s0 + fw, 0}, {s0 + fw, 1}}, {{0, 0}, {0, h}, {w, h}, {w, 0}});
         glEnd();
         textures::UnApply();
         glPopMatrix();
@@ -145,7 +106,7 @@ void DrawButtons(uint8_t z) {
 
 void DrawSliders(uint8_t z) {
     for (size_t i = 0; i < g_sliders.Size(); ++i)
-        if (g_sliders[i]->ZLevel == z) DrawSlider(*g_sliders[i]);
+        if (g_sliders[i]->ZLevel == z) gui::DrawSliderRecord(*g_sliders[i], textures::Apply);
 }
 
 void GuiMouseMove() {

@@ -156,6 +156,20 @@ void Settle() {
     PumpMessages();
 }
 
+std::vector<uint8_t> TgaFile(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;
+    out[12] = uint8_t(width);
+    out[13] = uint8_t(width >> 8);
+    out[14] = uint8_t(height);
+    out[15] = uint8_t(height >> 8);
+    out[16] = 32;
+    out[17] = 8;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        out.insert(out.end(), {rgba[i + 2], rgba[i + 1], rgba[i], rgba[i + 3]});
+    return out;
+}
+
 std::string DataPath(const std::string& name) {
     const char* dir = std::getenv("KREL_TEST_DATA");
     return std::string(dir ? dir : "tests/data") + "/" + name;

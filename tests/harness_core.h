@@ -45,6 +45,10 @@ bool Deliver(uint32_t msg, int32_t wparam, int32_t lparam);
 // start-up have arrived.
 void Settle();
 
+// An uncompressed 32-bit TGA file (type 2, rows bottom first) of width x height RGBA pixels
+// given bottom row first.
+std::vector<uint8_t> TgaFile(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba);
+
 // Path of a file in the test data directory.
 std::string DataPath(const std::string& name);
 

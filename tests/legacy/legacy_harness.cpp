@@ -33,20 +33,14 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> TgaBytes(int w, int h, uint32_t (*at)(int x, int y)) {
-    std::vector<uint8_t> b(18, 0);
-    b[2] = 2;
-    b[12] = uint8_t(w);
-    b[13] = uint8_t(w >> 8);
-    b[14] = uint8_t(h);
-    b[15] = uint8_t(h >> 8);
-    b[16] = 32;
-    b[17] = 8;
+    std::vector<uint8_t> rgba;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = at(x, y);
-            b.insert(b.end(), {uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24), uint8_t(p)});
+            rgba.insert(rgba.end(),
+                        {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
         }
-    return b;
+    return TgaFile(uint32_t(w), uint32_t(h), rgba);
 }
 
 } // namespace krel::testing
