@@ -3,8 +3,8 @@
 #include "legacy/lifecycle.h"
 
 #include "engine/frame/frame.h"
-#include "engine/frame/loop.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/loop.h"
 #include "engine/frame/timers.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
