@@ -119,9 +119,9 @@ void ServePending() {
     for (TimerSlot& s : g_slots) {
         if (!s.pending.load()) continue;
         void* cb = s.callback.load();
-        const bool inputs =
-            cb != nullptr && cb == Frame().callbacks[2] && Frame().rules.keysBeforeInputsCall;
-        if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
+        const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
+        // Fresh virtual-key states for the call, unless the build serves it without.
+        if (inputs) input::BeginInputsCall(Frame().rules.keysBeforeInputsCall);
         const uint32_t now = TimerClock();
         if (cb) {
             reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());

@@ -196,10 +196,10 @@ void RefreshKeyStates() {
     PutKeys(keys);
 }
 
-void BeginInputsCall() {
+void BeginInputsCall(bool refreshKeys) {
     for (int expected = kKeysFree; !g_keysOwner.compare_exchange_weak(expected, kKeysServing);)
         expected = kKeysFree;
-    RefreshKeyStates();
+    if (refreshKeys) RefreshKeyStates();
 }
 
 void EndInputsCall() {
@@ -244,6 +244,8 @@ void RunInputThread(timers::SlotTicket ticket) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
+            // What the last inputs call read of the record was read before this poll writes.
+            (void)g_keysOwner.load(std::memory_order_acquire);
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);
                 if (devices.mouse) ReadMouse(devices);

@@ -33,9 +33,10 @@ const RecordFields& Fields();
 // Refreshes Keys from the window system's key states.
 void RefreshKeyStates();
 // Bracket the inputs callback on the render thread: BeginInputsCall refreshes Keys with the
-// virtual-key states and keeps the input thread from writing Keys until EndInputsCall, so the
-// callback never sees the layout change under it.
-void BeginInputsCall();
+// virtual-key states (with `refreshKeys`) and keeps the input thread from writing Keys until
+// EndInputsCall, so the callback never sees the layout change under it; the input thread's
+// next poll writes the record only after the call has read it.
+void BeginInputsCall(bool refreshKeys);
 void EndInputsCall();
 // Mouse fields of the record from a mouse message.
 void MouseUpdate(int32_t wparam, int32_t lparam);
