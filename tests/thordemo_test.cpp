@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
-#include "demo_window.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "x11_programs.h"
 
 #include <chrono>
 #include <thread>
@@ -16,15 +11,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using krel::testing::FindWindow;
+using krel::testing::Shot;
 
-// A pixel of the window's contents as 0xRRGGBB.
-struct Shot {
-    XImage* image = nullptr;
-    ~Shot() {
-        if (image) XDestroyImage(image);
-    }
-    uint32_t At(int x, int y) const { return uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF; }
-};
 // The glow (0, 0.5, 1) has no red: red comes from a white core line only, which the glows of
 // later branches may tint blue (by at most half each).
 bool Core(uint32_t rgb) {
@@ -57,14 +46,10 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     for (auto start = std::chrono::steady_clock::now();
          !drawn && std::chrono::steady_clock::now() - start < 20s;
          std::this_thread::sleep_for(100ms)) {
-        if (!window) window = krel::testing::FindWindow(display, "Thor");
+        if (!window) window = FindWindow(display, "Thor");
         if (!window) continue;
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(display, window, &attrs) || attrs.map_state != IsViewable)
-            continue;
-        if (shot.image) XDestroyImage(shot.image);
-        shot.image = XGetImage(display, window, 0, 0, 500, 420, AllPlanes, ZPixmap);
-        drawn = shot.image && CoreNearMiddle(shot, 250, kMiddle, kReach);
+        if (!krel::testing::Viewable(display, window)) continue;
+        drawn = shot.Take(display, window, 500, 420) && CoreNearMiddle(shot, 250, kMiddle, kReach);
     }
     ASSERT_TRUE(drawn) << "no bolt in the middle of the window";
     // The bolt runs across the whole width, from the left edge at mid-height.
@@ -82,9 +67,10 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     EXPECT_TRUE(glow);
 
     // Closing the window (as a window manager asks) ends the program normally.
-    const int status = krel::testing::CloseWindowAndWait(display, window, pid);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the demo did not end normally when its window was closed (status " << status << ")";
+    krel::testing::AskToClose(display, window);
+    const int status = krel::testing::WaitForEnd(pid, 10);
+    ASSERT_NE(status, -1) << "the demo did not end when its window was closed";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     XCloseDisplay(display);
 }
 

@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds KestrelLib and starts a program: the example (default), the
-# Thor demo (`tools/run-example.sh thordemo`), the glow demo on the legacy build
-# (`tools/run-example.sh glowdemo`), or any program given by its path under build/. Without a
-# display it runs in a virtual X server for a few seconds and saves a screenshot (for the glow
-# demo with the pointer in the middle of its window and the left button held, so that it glows).
+# Installs what is missing, builds KestrelLib and starts a program: the speed test (default),
+# another program of the table below by its name (`tools/run-example.sh thordemo`,
+# `tools/run-example.sh glowdemo` for the glow demo on the legacy build), or any program given
+# by its path under build/. Without a display it runs the program in a virtual X server of the
+# program's screen size for a few seconds, saves a screenshot and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-case "${1:-example}" in
-  example) program=examples/krel_clear_example ;;
-  thordemo) program=demos/thordemo/thordemo ;;
-  glowdemo) program=demos/glowdemo/glowdemo ;;
-  *) program=$1 ;;
-esac
+
+# name | program under build/ | its arguments in the virtual X server | virtual screen |
+# seconds before the screenshot | screen point where the left button is held for it (none when
+# empty: the glow demo glows while it is held)
+programs=(
+  "speedtest|demos/speedtest/speedtest||1024x768|4|"
+  "example|examples/krel_clear_example|5|1280x1024|3|"
+  "thordemo|demos/thordemo/thordemo||1280x1024|3|"
+  "glowdemo|demos/glowdemo/glowdemo||1280x1024|3|250 175"
+)
+
+wanted=${1:-speedtest}
+program=$wanted args="" screen=1280x1024 wait=3 press=""
+for entry in "${programs[@]}"; do
+  IFS='|' read -r name path entry_args entry_screen entry_wait entry_press <<<"$entry"
+  if [ "$name" = "$wanted" ]; then
+    program=$path args=$entry_args screen=$entry_screen wait=$entry_wait press=$entry_press
+  fi
+done
 
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
+if [ ! -x "build/$program" ]; then
+  echo "unknown program: $wanted (names: $(printf '%s ' "${programs[@]%%|*}"))" >&2
+  exit 2
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "build/$program"
@@ -23,22 +40,25 @@ fi
 
 shot=$PWD/build/screenshot.png
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$1" 5 & pid=$!
-  sleep 2
-  if [ "$(basename "$1")" = glowdemo ]; then
-    xdotool mousemove 250 175 mousedown 1
+xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+  program=$1 args=$2 wait=$3 shot=$4 press=$5
+  "$program" $args & pid=$!
+  sleep "$wait"
+  if [ -n "$press" ]; then
+    xdotool mousemove $press mousedown 1
+    sleep 0.5
   fi
-  sleep 1
-  import -window root "$2"
-  if [ "$(basename "$1")" = glowdemo ]; then xdotool mouseup 1; fi
-  # The example ends by itself after 5 seconds; a demo runs until its window closes, so one
-  # still running a little later is ended here.
-  for _ in 1 2 3 4; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
+  import -window root "$shot"
+  if [ -n "$press" ]; then xdotool mouseup 1; fi
+  # Escape (pressed and released) ends the speed test; the example ends by itself after the
+  # seconds it is given. A program still running a few seconds later (the Thor demo ends only
+  # when its window closes) is ended here.
+  xdotool key Escape
+  for _ in 1 2 3 4 5; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"
     wait "$pid" || true
   else
     wait "$pid"
-  fi' _ "build/$program" "$shot"
+  fi' _ "build/$program" "$args" "$wait" "$shot" "$press"
 echo "screenshot: $shot"

@@ -4,12 +4,7 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
-#include "demo_window.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "x11_programs.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,40 +15,28 @@
 namespace {
 
 using namespace std::chrono_literals;
+using krel::testing::Shot;
 
 constexpr const char* kCaption = "Кликай мышкой!";
 constexpr int kWidth = 500, kHeight = 350;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
-
-// What the window shows now.
-class Shot {
-public:
-    Shot(Display* display, Window window)
-        : image_(XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap)) {}
-    ~Shot() {
-        if (image_) XDestroyImage(image_);
-    }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-    bool Valid() const { return image_ != nullptr; }
-    Rgb At(int x, int y) const {
-        const unsigned long p = XGetPixel(image_, x, y);
-        return {int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
-    }
-
-private:
-    XImage* image_;
-};
+// Channels of a pixel (0xRRGGBB).
+int Red(uint32_t c) {
+    return int(c >> 16 & 0xFF);
+}
+int Green(uint32_t c) {
+    return int(c >> 8 & 0xFF);
+}
+int Blue(uint32_t c) {
+    return int(c & 0xFF);
+}
 
 // Bricks are red with little green; the bulb's glass is a warm light yellow.
-bool IsBulbGlass(Rgb c) {
-    return c.r > 200 && c.g > 170;
+bool IsBulbGlass(uint32_t c) {
+    return Red(c) > 200 && Green(c) > 170;
 }
-bool IsWall(Rgb c) {
-    return c.r > 90 && c.g < 130 && c.b < 110;
+bool IsWall(uint32_t c) {
+    return Red(c) > 90 && Green(c) < 130 && Blue(c) < 110;
 }
 
 bool Xdo(const std::string& args) {
@@ -64,16 +47,16 @@ bool Xdo(const std::string& args) {
 bool ShowsSoon(Display* display, Window window, const std::function<bool(const Shot&)>& condition) {
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < end) {
-        Shot shot(display, window);
-        if (shot.Valid() && condition(shot)) return true;
+        Shot shot;
+        if (shot.Take(display, window, kWidth, kHeight) && condition(shot)) return true;
         std::this_thread::sleep_for(50ms);
     }
     return false;
 }
 
 // Brightness a pixel gains from the glow: the sum of its channels over the wall alone.
-int Warmth(Rgb c) {
-    return c.r + c.g + c.b;
+int Warmth(uint32_t c) {
+    return Red(c) + Green(c) + Blue(c);
 }
 
 } // namespace
@@ -115,8 +98,8 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
     // Beside the bulb, half a unit from its centre, the wall is lit while the button is held.
     int dark = 0;
     {
-        Shot before(display, window);
-        ASSERT_TRUE(before.Valid());
+        Shot before;
+        ASSERT_TRUE(before.Take(display, window, kWidth, kHeight));
         dark = Warmth(before.At(412, 230)) + Warmth(before.At(350, 288));
     }
     ASSERT_TRUE(Xdo("mousedown 1"));
@@ -129,7 +112,8 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
     })) << "the glow stays after the button is released";
 
     // Closing the window (as a window manager asks) ends the program normally.
-    const int status = krel::testing::CloseWindowAndWait(display, window, pid);
+    krel::testing::AskToClose(display, window);
+    const int status = krel::testing::WaitForEnd(pid, 10);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the demo did not end normally when its window was closed (status " << status << ")";
     XCloseDisplay(display);
