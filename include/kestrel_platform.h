@@ -9,7 +9,7 @@
 #define KESTREL_PLATFORM_H
 
 #include <stdint.h>
-#include "kestrel.h"
+#include "kestrel_types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -156,8 +156,10 @@ enum {
 
 /* Asynchronous key state by virtual-key code: bit 15 (the sign) set while the key is down,
    bit 0 set when it was pressed since the previous query of that key. 0 for codes outside
-   0..255. */
+   0..255. The current build's only: the legacy build (kestrel_legacy.h) does not offer it. */
+#ifndef KESTREL_LEGACY_H
 KREL_API int16_t krelGetAsyncKeyState(int32_t VirtualKey);
+#endif
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 // teardown.
 #include "harness.h"
 
+#include "engine/frame/extensions.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/window.h"
 #include "engine/platform/platform.h"
@@ -281,7 +282,7 @@ TEST(Extensions, ListTestMatchesWholeNamesOnly) {
         {"", "A", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(krel::window::ListsExtension(c.list, c.name), c.listed)
+        EXPECT_EQ(krel::extensions::ListsExtension(c.list, c.name), c.listed)
             << '"' << c.list << "\" / " << c.name;
 }
 

@@ -60,21 +60,7 @@ inline std::string WriteFile(const std::string& name, const Bytes& bytes) {
 
 // An uncompressed 32-bit TGA (bottom row first) of RGBA pixels given bottom row first.
 inline Bytes Tga(uint32_t width, uint32_t height, const Bytes& rgba) {
-    Bytes out(18, 0);
-    out[2] = 2;
-    out[12] = uint8_t(width);
-    out[13] = uint8_t(width >> 8);
-    out[14] = uint8_t(height);
-    out[15] = uint8_t(height >> 8);
-    out[16] = 32;
-    out[17] = 8;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-        out.push_back(rgba[i + 2]);
-        out.push_back(rgba[i + 1]);
-        out.push_back(rgba[i]);
-        out.push_back(rgba[i + 3]);
-    }
-    return out;
+    return krel::testing::TgaFile(width, height, rgba);
 }
 
 // A metrics file of the given fields and widths.

@@ -2,6 +2,7 @@
 // image dumps of failed rendering checks.
 #pragma once
 
+#include "harness_core.h"
 #include "kestrel.h"
 #include "kestrel_platform.h"
 
@@ -11,46 +12,10 @@
 
 namespace krel::testing {
 
-// The tick count the engine sees while a test clock is installed.
-void UseTestClock(uint32_t start = 100000);
-void SetTicks(uint32_t ticks);
-void AdvanceTicks(uint32_t ms);
-uint32_t Ticks();
-// Back to the real monotonic clock.
-void UseRealClock();
-
-// An RGBA image read back from the frame buffer, row 0 at the top.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;
-    uint32_t At(int x, int y) const; // 0xRRGGBB of a pixel, x/y from the top left
-};
-
-// Reads the whole back buffer (call from a render callback or right after drawing).
-Image ReadBackBuffer();
-// Draws one frame of the current out port and returns what it drew (read before the swap).
-// Keeps the application's render callback and restores it afterwards.
-Image RenderAndCapture();
-// Writes an image as PNG.
-bool SavePng(const std::string& path, const Image& image);
-// True when every channel of the pixel is within `tolerance` of `rgb` (0xRRGGBB); on failure
-// the frame is saved next to the test log as <name>.png.
-bool PixelIs(const Image& image, int x, int y, uint32_t rgb, int tolerance, const char* name);
-
-// Dispatches every waiting message, as the main loop does before it draws. True when the quit
-// message was taken.
-bool PumpMessages();
-// Delivers a window-system message and dispatches everything waiting; true on quit.
-bool Deliver(uint32_t msg, int32_t wparam, int32_t lparam);
-
 // Contents of the engine's log file ("" when there is none).
 std::string ReadLog();
 // Lines of the log without their CR LF ends.
 std::vector<std::string> LogLines();
-
-// Path of a file in the test data directory.
-std::string DataPath(const std::string& name);
 
 } // namespace krel::testing
 
@@ -61,24 +26,6 @@ namespace krel::testing {
 // test can call krelRender frame by frame.
 uint32_t StartEngine(uint16_t options = optNoLog, PCallProcs procs = nullptr, int width = 160,
                      int height = 120);
-// Dispatches messages for a little while (real time), so that the window system's answers to
-// start-up have arrived.
-void Settle();
-
-} // namespace krel::testing
-
-namespace krel::testing {
-
-// A host application's own X11 window (for embedded start-up), on a display connection of its
-// own. Returns the window id, 0 on failure.
-uint32_t CreateHostWindow(int width, int height);
-void DestroyHostWindow(uint32_t window);
-// Parent and geometry of an X11 window as the X server sees it; false when unknown.
-struct WindowGeometry {
-    uint32_t parent = 0;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-bool QueryWindow(uint32_t window, WindowGeometry& out);
 
 } // namespace krel::testing
 

@@ -65,7 +65,7 @@ void IdleTimer(uint32_t) {}
 TCallProcs g_procs{};
 uint32_t Start(uint16_t options, uint32_t interval, bool withInputsProc = true) {
     g_seen.clear();
-    krel::input::Record() = TInputs{}; // as at library load, whatever ran before in this process
+    *krelGetInputs() = TInputs{}; // as at library load, whatever ran before in this process
     g_renderThread = std::this_thread::get_id();
     g_procs[2] = withInputsProc ? reinterpret_cast<void*>(InputsProc) : nullptr;
     const uint32_t window =

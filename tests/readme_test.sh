@@ -36,7 +36,8 @@ prefix=$work/prefix
 env -u DESTDIR cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" ||
   { cat "$work/install.log"; fail "install"; }
 pc_file=$(find "$prefix" -name kestrel.pc)
-library=$(find "$prefix" -name 'libKestrelLib.so.0')
+# The current build's library (the legacy build's, of the same name, has a directory of its own).
+library=$(find "$prefix" -name 'libKestrelLib.so.0' -not -path '*/kestrel-legacy/*')
 
 echo "== pkg-config: $build_command"
 (cd "$work/pkg-config" && PKG_CONFIG_PATH=$(dirname "$pc_file") bash -c "$build_command") ||

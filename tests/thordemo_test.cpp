@@ -67,15 +67,7 @@ TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     EXPECT_TRUE(glow);
 
     // Closing the window (as a window manager asks) ends the program normally.
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &close);
-    XFlush(display);
+    krel::testing::AskToClose(display, window);
     const int status = krel::testing::WaitForEnd(pid, 10);
     ASSERT_NE(status, -1) << "the demo did not end when its window was closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;

@@ -2,6 +2,7 @@
 // background on top), their lists, and the slider's value mapping.
 #include "gui_scene.h"
 
+#include "engine/gui/widget_rules.h"
 #include "engine/gui/widgets.h"
 #include "engine/sprites/layers.h"
 

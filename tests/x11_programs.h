@@ -12,11 +12,30 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace krel::testing {
 
-// The top-level window named `name`, 0 when there is none (yet).
+// A window's title as UTF-8 (_NET_WM_NAME), "" when it has none.
+inline std::string Utf8Title(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::string title;
+    if (XGetWindowProperty(display, window, name, 0, 256, False, utf8, &type, &format, &count,
+                           &after, &data) == Success &&
+        data)
+        title.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+// The top-level window named `name` (its WM_NAME, or its UTF-8 title for names beyond Latin-1),
+// 0 when there is none (yet).
 inline Window FindWindow(Display* display, const char* name) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -29,9 +48,23 @@ inline Window FindWindow(Display* display, const char* name) {
             if (std::strcmp(title, name) == 0) found = children[i];
             XFree(title);
         }
+        if (!found && Utf8Title(display, children[i]) == name) found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+// Asks the window to close, as a window manager does when its close box is clicked.
+inline void AskToClose(Display* display, Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
 }
 
 // True when the window is mapped and shown.

@@ -2,14 +2,29 @@
 // (options word, engine clock, current out port, run flags, callbacks, extension flags).
 #pragma once
 
-#include "kestrel.h"
+#include "kestrel_types.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace krel {
 
+// How a build runs the timers and the input thread that both builds of the library share. The
+// current build keeps the defaults; the legacy build's frame state sets its own.
+struct SharedRules {
+    // Timer callbacks get the milliseconds of the system tick count since their previous call,
+    // an asynchronous timer's next call counting from the tick count its elapsed time was
+    // taken at; otherwise engine milliseconds, counted from the engine time after the call.
+    bool timersOnTickCount = false;
+    // The render thread refreshes the virtual-key states right before the inputs callback.
+    bool keysBeforeInputsCall = true;
+    // The input thread sets its devices up whatever the options, and without optDirectInput
+    // refreshes Keys with the virtual-key states once per period in place of polling.
+    bool inputThreadAlwaysSetsUp = false;
+};
+
 struct FrameState {
+    SharedRules rules;
     uint16_t options = 0;
     void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
     bool running = false;

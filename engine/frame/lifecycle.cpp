@@ -5,7 +5,9 @@
 #include "engine/effects/short_effects.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/loop.h"
 #include "engine/frame/log.h"
+#include "engine/frame/outport_table.h"
 #include "engine/frame/outports.h"
 #include "engine/frame/timers.h"
 #include "engine/frame/window.h"
@@ -177,21 +179,7 @@ KREL_API void krelStart(void) {
     SeedRandom(plat::TickCount());
     g_frame.running = true;
     g_inLoop = true;
-    for (;;) {
-        if (plat::PeekMessage()) {
-            plat::Message m;
-            if (!plat::GetMessage(m)) break;
-            plat::DispatchMessage(m);
-        } else if (g_frame.appActive) {
-            for (uint8_t i = 0; i < 4; ++i) {
-                if (!outports::At(i).Enabled) continue;
-                g_frame.currentOutPort = i;
-                krelRender();
-            }
-        } else {
-            plat::WaitMessage();
-        }
-    }
+    loop::Run([](int i) { return outports::At(i).Enabled != 0; }, krelRender);
     g_inLoop = false;
 }
 
@@ -213,25 +201,11 @@ KREL_API void krelRender(void) {
     // An embedded host runs a message loop of its own, which cannot see the engine window's
     // events: the frame dispatches them.
     if (!g_inLoop) {
-        plat::Message m;
-        while (plat::PollMessage(m))
-            plat::DispatchMessage(m);
+        loop::DispatchWaiting();
         if (!g_frame.running) return;
     }
     TOutPort& p = outports::Current();
-    const uint32_t now = plat::TickCount();
-    if (uint32_t(now - p.FrameTime) < p.FrameInterval) return;
-
-    p.FrameTime = now;
-    p.FrameDelta = now - p.LastFrameTime;
-    p.SecondTime += p.FrameDelta;
-    p.LastFrameTime = p.FrameTime;
-    ++p.FrameCount;
-    if (p.SecondTime >= 1000) {
-        p.FPS = p.FrameCount;
-        p.FrameCount = 0;
-        p.SecondTime = 0;
-    }
+    if (!outports::BeginFrame(p, plat::TickCount())) return;
 
     if (g_frame.resumeFlag) {
         g_frame.resumeFlag = false;

@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
+#include "kestrel.h"
 
 #include <cerrno>
 #include <cstdio>

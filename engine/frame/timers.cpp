@@ -9,6 +9,7 @@
 #include "engine/frame/glstate.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "kestrel_types.h"
 
 #include <array>
 #include <atomic>
@@ -30,6 +31,14 @@ struct TimerSlot {
 
 std::array<TimerSlot, 4> g_slots;
 
+// TTimer_proc and TInputs_proc of either build.
+using TimerProc = void (*)(uint32_t elapsed);
+
+// The time base of elapsed times (Frame().rules).
+uint32_t TimerClock() {
+    return Frame().rules.timersOnTickCount ? plat::TickCount() : EngineTime();
+}
+
 constexpr uint64_t kActive = 1;
 uint64_t ActiveState(uint32_t generation) {
     return (uint64_t(generation) << 1) | kActive;
@@ -49,8 +58,9 @@ void TimerThread(SlotTicket t) {
             if (t.synchronous) {
                 MarkPending(t);
             } else {
-                reinterpret_cast<TTimer_proc>(t.callback)(EngineTime() - s.lastCall.load());
-                s.lastCall = EngineTime();
+                const uint32_t now = TimerClock();
+                reinterpret_cast<TimerProc>(t.callback)(now - s.lastCall.load());
+                s.lastCall = Frame().rules.timersOnTickCount ? now : EngineTime();
             }
         }
     }
@@ -113,13 +123,15 @@ void ServePending() {
         if (!s.pending.exchange(false)) continue;
         void* cb = s.callback.load();
         const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
-        if (inputs) input::BeginInputsCall(); // fresh virtual-key states for the call
+        // Fresh virtual-key states for the call, unless the build serves it without.
+        if (inputs) input::BeginInputsCall(Frame().rules.keysBeforeInputsCall);
+        const uint32_t now = TimerClock();
         if (cb) {
-            reinterpret_cast<TTimer_proc>(cb)(EngineTime() - s.lastCall.load());
+            reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());
             gl::Forget(); // the procedure may have changed GL state
         }
         if (inputs) input::EndInputsCall();
-        s.lastCall = EngineTime();
+        s.lastCall = now;
     }
 }
 
@@ -147,7 +159,7 @@ using namespace krel;
 
 extern "C" {
 
-KREL_API int32_t krelAddTimer(uint8_t Synchronous, TTimer_proc Proc, uint32_t Interval) {
+KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint32_t Interval) {
     for (size_t i = 0; i < timers::g_slots.size(); ++i) {
         timers::TimerSlot& s = timers::g_slots[i];
         uint64_t state = s.state.load();

@@ -2,6 +2,7 @@
 // the window procedure that turns window messages into engine state.
 #include "engine/frame/window.h"
 
+#include "engine/frame/extensions.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifecycle.h"
@@ -9,6 +10,7 @@
 #include "engine/frame/outports.h"
 #include "engine/gui/cursor.h"
 #include "engine/input/input.h"
+#include "kestrel.h"
 #include "engine/platform/platform.h"
 #include "kestrel_platform.h"
 
@@ -45,19 +47,6 @@ bool HasRenderingContext() {
 }
 
 namespace window {
-
-bool ListsExtension(const char* list, const char* name) {
-    if (!list || !name || !*name || std::strchr(name, ' ')) return false;
-    const size_t len = std::strlen(name);
-    const char* start = list;
-    for (;;) {
-        const char* hit = std::strstr(start, name);
-        if (!hit) return false;
-        const char* end = hit + len;
-        if ((hit == list || hit[-1] == ' ') && (*end == ' ' || *end == '\0')) return true;
-        start = end;
-    }
-}
 
 void ChangeDisplayMode(int width, int height) {
     if (!plat::TestDisplayMode(width, height)) {
@@ -106,15 +95,7 @@ void LoadExtensions() {
     FrameState& f = Frame();
     log::Write("Load OpenGL extensions...", true, false);
 
-    const char* wsList = plat::WindowSystemExtensions();
-    f.swapControl = false;
-    if (ListsExtension(wsList, "GLX_EXT_swap_control"))
-        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalEXT") != nullptr;
-    else if (ListsExtension(wsList, "GLX_MESA_swap_control"))
-        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalMESA") != nullptr &&
-                        plat::GetGLProcAddress("glXGetSwapIntervalMESA") != nullptr;
-    else if (ListsExtension(wsList, "GLX_SGI_swap_control"))
-        f.swapControl = plat::GetGLProcAddress("glXSwapIntervalSGI") != nullptr;
+    f.swapControl = extensions::DetectSwapControl();
     log::Write(f.swapControl ? "WGL_EXT_swap_control            ok"
                              : "WGL_EXT_swap_control            failed",
                false, false);
@@ -122,7 +103,7 @@ void LoadExtensions() {
     const char* glList = GLExtensions();
     f.textureCompression = false;
     g_compression = CompressionEntryPoints{};
-    if (ListsExtension(glList, "GL_ARB_texture_compression")) {
+    if (extensions::ListsExtension(glList, "GL_ARB_texture_compression")) {
         void** slots[] = {
             &g_compression.compressedTexImage3D,    &g_compression.compressedTexImage2D,
             &g_compression.compressedTexImage1D,    &g_compression.compressedTexSubImage3D,
@@ -145,7 +126,7 @@ void LoadExtensions() {
                                     : "GL_ARB_texture_compression      failed",
                false, false);
 
-    f.s3tc = ListsExtension(glList, "GL_EXT_texture_compression_s3tc");
+    f.s3tc = extensions::ListsExtension(glList, "GL_EXT_texture_compression_s3tc");
     log::Write(f.s3tc ? "GL_EXT_texture_compression_s3tc ok"
                       : "GL_EXT_texture_compression_s3tc failed",
                false, true);

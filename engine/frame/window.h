@@ -19,7 +19,5 @@ void SetSwapInterval(int interval);
 void ReleaseGLContext();
 // The window procedure.
 int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam);
-// Extension-list test: `name` counts only as a whole, space-separated entry of `list`.
-bool ListsExtension(const char* list, const char* name);
 
 } // namespace krel::window

@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/gui/widget_rules.h"
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
 
@@ -50,30 +51,6 @@ void InstallHooks() {
         return true;
     }();
     (void)installed;
-}
-
-// This frame's colour, and the blink phase moved on by the frame's step of engine time.
-void BlinkColour(TTextSprite& s) {
-    if (s.BlinkTime == 0) {
-        gl::Color(s.ColorR, s.ColorG, s.ColorB, s.ColorA);
-        return;
-    }
-    if (s.BlinkCounter >= 0)
-        gl::Color(s.ColorR, s.ColorG, s.ColorB, s.ColorA);
-    else
-        gl::Color(s.BlinkR, s.BlinkG, s.BlinkB, s.BlinkA);
-    // A phase ends when the counter reaches zero: a step that divides BlinkTime evenly still
-    // switches colours.
-    const int64_t step = FrameStep();
-    int64_t counter = s.BlinkCounter;
-    if (counter > 0) {
-        counter -= step;
-        if (counter <= 0) counter = -int64_t(s.BlinkTime);
-    } else {
-        counter += step;
-        if (counter >= 0) counter = s.BlinkTime;
-    }
-    s.BlinkCounter = int32_t(std::clamp<int64_t>(counter, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -174,7 +151,7 @@ void DrawTextSprite(PTextSprite s) {
     if (s->Centered) x -= MeasureText(font, s->Text, s->CharWidth, s->Spacing) / 2;
     glTranslatef(x, s->Y, 0);
     textures::Apply(font->Texture);
-    BlinkColour(*s);
+    BlinkColour(*s, FrameStep());
     glBegin(GL_QUADS);
     EmitGlyphQuads(*font, s->Text, s->Length, s->CharWidth, s->CharHeight, s->Spacing,
                    s->CharHeight + s->LineSpacing);

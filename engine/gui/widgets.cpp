@@ -3,6 +3,7 @@
 
 #include "engine/frame/glstate.h"
 #include "engine/gui/text.h"
+#include "engine/gui/widget_rules.h"
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
 
@@ -73,18 +74,6 @@ Record* RegisterListed(std::vector<Record*>& list, uint8_t kind, uint8_t layer) 
     return static_cast<Record*>(sprites::RegisterRecord(sizeof(Record), kind, layer));
 }
 
-// A quad of four texture coordinates and vertices, in this order.
-void Quad(const float (&st)[4][2], const float (&xy)[4][2]) {
-    for (int i = 0; i < 4; ++i) {
-        glTexCoord2f(st[i][0], st[i][1]);
-        glVertex2f(xy[i][0], xy[i][1]);
-    }
-}
-
-void SliderBackground(float hw, float hh) {
-    Quad({{0, 1}, {0, 0}, {0.5f, 0}, {0.5f, 1}}, {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}});
-}
-
 } // namespace
 
 const std::vector<PButtonSprite>& ButtonList() {
@@ -139,41 +128,7 @@ void DrawButton(PButtonSprite b) {
 }
 
 void DrawSlider(PSliderSprite s) {
-    const float hw = s->Width / 2, hh = s->Height / 2;
-    glPushMatrix();
-    glTranslatef(s->X + hw, s->Y + hh, 0);
-    glRotatef(s->Angle, 0, 0, 1);
-    if (s->Texture) textures::Apply(s->Texture);
-    gl::Color(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    if (!s->BackgroundOnTop) SliderBackground(hw, hh);
-    const float tw = float(s->TrackPercent) * hw / 100; // half the track
-    const float value = float(s->Value);
-    if (s->SliderType == stProgress || s->SliderType == stSliderProgress) {
-        // The bar grows from the track's left end and shows the same share of the right half.
-        const float len = 2 * tw * value / 100, s1 = 0.5f + value * 0.5f / 100;
-        Quad({{0.5f, 1}, {0.5f, 0}, {s1, 0}, {s1, 1}},
-             {{-tw, -hh}, {-tw, hh}, {-tw + len, hh}, {-tw + len, -hh}});
-    } else if (s->SliderType == stSlider) {
-        // The whole right half, as wide as the track, centred on the knob's position.
-        const float c = 2 * tw * value / 100 - tw;
-        Quad({{0.5f, 1}, {0.5f, 0}, {1, 0}, {1, 1}},
-             {{c - tw, -hh}, {c - tw, hh}, {c + tw, hh}, {c + tw, -hh}});
-    }
-    if (s->BackgroundOnTop) SliderBackground(hw, hh);
-    glEnd();
-    gl::Disable(gl::Cap::Blend);
-    gl::Disable(gl::Cap::Texture2D);
-    glPopMatrix();
-}
-
-uint8_t SliderValueAt(const TSliderSprite& s, float x) {
-    const double start = double(s.X) + (100.0 - s.TrackPercent) * double(s.Width) / 200.0;
-    const double length = double(s.TrackPercent) * double(s.Width) / 100.0;
-    const double v = length != 0 ? std::nearbyint((double(x) - start) / length * 100.0)
-                                 : (double(x) < start ? 0.0 : 100.0);
-    if (!(v >= 0)) return 0; // NaN too
-    return v > 100 ? 100 : uint8_t(v);
+    DrawSliderRecord(*s, textures::Apply);
 }
 
 } // namespace krel::gui

@@ -23,9 +23,4 @@ bool IsLiveSlider(const TSliderSprite& slider);
 void DrawButton(PButtonSprite button);
 void DrawSlider(PSliderSprite slider);
 
-// The slider value for world x: the position on the track (TrackPercent of Width, centred) in
-// percent, rounded half to even and held to 0..100. A track of no length gives 0 left of its
-// point and 100 from it on.
-uint8_t SliderValueAt(const TSliderSprite& slider, float x);
-
 } // namespace krel::gui

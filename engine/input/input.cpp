@@ -1,5 +1,5 @@
-// The input record: key states, the window's mouse fields, device mouse movement and the
-// joystick. The input thread sets up the devices (with optDirectInput), polls them once per
+// The input record's writers: key states, the window's mouse fields, device mouse movement and
+// the joystick. The input thread sets up the devices (with optDirectInput), polls them once per
 // period and marks the inputs callback due for the next frame; the render thread refreshes the
 // virtual-key states right before that callback runs.
 //
@@ -17,7 +17,9 @@
 namespace krel::input {
 namespace {
 
-TInputs g_inputs{};
+// The option bit that makes the input thread poll the devices: optDirectInput of the current
+// build, the one input bit of the legacy build.
+constexpr uint16_t kPollDevices = 0x0080;
 
 // Who writes Keys: the input thread for one copy of the scan-code states, or the render thread
 // for the refresh and the whole inputs call. The input thread skips its copy while the render
@@ -41,6 +43,11 @@ template <class T, size_t N>
 void PutAll(T (&field)[N], const T (&value)[N]) {
     for (size_t i = 0; i < N; ++i)
         Put(field[i], value[i]);
+}
+void PutKeys(const uint8_t (&value)[256]) {
+    uint8_t* keys = Fields().keys;
+    for (size_t i = 0; i < 256; ++i)
+        Put(keys[i], value[i]);
 }
 
 // The devices of one input thread; each may be absent.
@@ -76,7 +83,7 @@ bool SetUpJoystick(Devices& d) {
     for (int axis = 0; axis < axes; ++axis)
         if (!plat::SetJoystickAxisRange(d.set, axis, -100, 100)) break;
     plat::AcquireInputDevice(d.set, plat::InputDevice::Joystick);
-    Put(g_inputs.JoystickPresent, uint8_t(1));
+    Put(*Fields().joystickPresent, uint8_t(1));
     return true;
 }
 
@@ -97,6 +104,14 @@ bool SetUpDevices(Devices& d) {
     return true;
 }
 
+// Writes key states read by the input thread into Keys, unless the render thread holds Keys.
+void PublishPolledKeys(const uint8_t (&keys)[256]) {
+    int expected = kKeysFree;
+    if (!g_keysOwner.compare_exchange_strong(expected, kKeysPolling)) return;
+    PutKeys(keys);
+    g_keysOwner.store(kKeysFree);
+}
+
 // Writes the scan-code layout into Keys. It stands there until the render thread puts the
 // virtual-key layout back right before the next inputs call, so that call sees virtual keys.
 void ReadKeyboard(Devices& d) {
@@ -106,18 +121,15 @@ void ReadKeyboard(Devices& d) {
         plat::AcquireInputDevice(d.set, plat::InputDevice::Keyboard);
         r = plat::ReadKeyboard(d.set, keys);
     }
-    if (r != plat::DeviceRead::Ok) return;
-    int expected = kKeysFree;
-    if (!g_keysOwner.compare_exchange_strong(expected, kKeysPolling)) return;
-    PutAll(g_inputs.Keys, keys);
-    g_keysOwner.store(kKeysFree);
+    if (r == plat::DeviceRead::Ok) PublishPolledKeys(keys);
 }
 
 // Drains the mouse's buffered events. A movement field takes the value of the last event of
 // its axis in this period, 0 when there was none; the buttons keep their last state.
 void ReadMouse(Devices& d) {
     uint32_t dx = 0, dy = 0, wheel = 0;
-    uint8_t left = Get(g_inputs.DIMouseLeft), right = Get(g_inputs.DIMouseRight);
+    const RecordFields& f = Fields();
+    uint8_t left = Get(*f.diMouseLeft), right = Get(*f.diMouseRight);
     for (int i = 0; i < kMaxMouseReads; ++i) {
         plat::MouseEvent e;
         plat::DeviceRead r = plat::ReadMouseEvent(d.set, e);
@@ -144,15 +156,15 @@ void ReadMouse(Devices& d) {
             break;
         }
     }
-    Put(g_inputs.MouseDX, dx);
-    Put(g_inputs.MouseDY, dy);
-    Put(g_inputs.MouseWheel, wheel);
-    Put(g_inputs.DIMouseLeft, left);
-    Put(g_inputs.DIMouseRight, right);
+    Put(*f.mouseDX, dx);
+    Put(*f.mouseDY, dy);
+    Put(*f.mouseWheel, wheel);
+    Put(*f.diMouseLeft, left);
+    Put(*f.diMouseRight, right);
 }
 
 void PublishJoystick(const DIJOYSTATE2& s) {
-    DIJOYSTATE2& j = g_inputs.Joystick;
+    DIJOYSTATE2& j = *Fields().joystick;
     for (auto field :
          {&DIJOYSTATE2::lX,   &DIJOYSTATE2::lY,   &DIJOYSTATE2::lZ,   &DIJOYSTATE2::lRx,
           &DIJOYSTATE2::lRy,  &DIJOYSTATE2::lRz,  &DIJOYSTATE2::lVX,  &DIJOYSTATE2::lVY,
@@ -178,20 +190,16 @@ void ReadJoystick(Devices& d) {
 
 } // namespace
 
-TInputs& Record() {
-    return g_inputs;
-}
-
 void RefreshKeyStates() {
     uint8_t keys[256];
     plat::GetKeyboardState(keys);
-    PutAll(g_inputs.Keys, keys);
+    PutKeys(keys);
 }
 
-void BeginInputsCall() {
+void BeginInputsCall(bool refreshKeys) {
     for (int expected = kKeysFree; !g_keysOwner.compare_exchange_weak(expected, kKeysServing);)
         expected = kKeysFree;
-    RefreshKeyStates();
+    if (refreshKeys) RefreshKeyStates();
 }
 
 void EndInputsCall() {
@@ -199,36 +207,53 @@ void EndInputsCall() {
 }
 
 void MouseUpdate(int32_t wparam, int32_t lparam) {
-    Put(g_inputs.MouseX, uint16_t(uint32_t(lparam) & 0xFFFF));
-    Put(g_inputs.MouseY, uint16_t(uint32_t(lparam) >> 16));
-    Put(g_inputs.MouseLeft, uint8_t((wparam & MK_LBUTTON) ? 1 : 0));
-    Put(g_inputs.MouseRight, uint8_t((wparam & MK_RBUTTON) ? 1 : 0));
+    const RecordFields& f = Fields();
+    Put(*f.mouseX, uint16_t(uint32_t(lparam) & 0xFFFF));
+    Put(*f.mouseY, uint16_t(uint32_t(lparam) >> 16));
+    Put(*f.mouseLeft, uint8_t((wparam & MK_LBUTTON) ? 1 : 0));
+    Put(*f.mouseRight, uint8_t((wparam & MK_RBUTTON) ? 1 : 0));
 }
 
 void ResetRecord() {
-    // Byte by byte through the same single stores as every other writer.
-    auto* bytes = reinterpret_cast<uint8_t*>(&g_inputs);
-    for (size_t i = 0; i < sizeof g_inputs; ++i)
-        std::atomic_ref<uint8_t>(bytes[i]).store(0, std::memory_order_relaxed);
+    // Field by field through the same single stores as every other writer.
+    const RecordFields& f = Fields();
+    const uint8_t noKeys[256] = {};
+    PutKeys(noKeys);
+    for (uint32_t* movement : {f.mouseDX, f.mouseDY, f.mouseWheel})
+        Put(*movement, 0u);
+    for (uint8_t* flag :
+         {f.diMouseLeft, f.diMouseRight, f.joystickPresent, f.mouseLeft, f.mouseRight})
+        Put(*flag, uint8_t(0));
+    Put(*f.mouseX, uint16_t(0));
+    Put(*f.mouseY, uint16_t(0));
+    PublishJoystick(DIJOYSTATE2{});
 }
 
 void ResetJoystick() {
-    Put(g_inputs.JoystickPresent, uint8_t(0));
+    Put(*Fields().joystickPresent, uint8_t(0));
 }
 
 void RunInputThread(timers::SlotTicket ticket) {
     // The options of the start that made this thread; a later start makes a thread of its own.
-    const bool direct = HasOption(optDirectInput);
+    const bool direct = HasOption(kPollDevices);
+    const SharedRules rules = Frame().rules;
     Devices devices;
-    if (direct && !SetUpDevices(devices)) ReleaseDevices(devices);
+    if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
+        ReleaseDevices(devices);
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
+            // What the last inputs call read of the record was read before this poll writes.
+            (void)g_keysOwner.load(std::memory_order_acquire);
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);
                 if (devices.mouse) ReadMouse(devices);
-                if (Get(g_inputs.JoystickPresent) && devices.joystick) ReadJoystick(devices);
+                if (Get(*Fields().joystickPresent) && devices.joystick) ReadJoystick(devices);
+            } else if (rules.inputThreadAlwaysSetsUp) {
+                uint8_t keys[256];
+                plat::GetKeyboardState(keys);
+                PublishPolledKeys(keys);
             }
             timers::MarkPending(ticket);
         }
@@ -238,7 +263,3 @@ void RunInputThread(timers::SlotTicket ticket) {
 }
 
 } // namespace krel::input
-
-extern "C" KREL_API PInputs krelGetInputs(void) {
-    return &krel::input::Record();
-}

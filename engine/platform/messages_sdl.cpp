@@ -67,6 +67,7 @@ bool g_shareEvents = false;
 bool g_hostWantsSysWM = false; // the host enabled window-system messages itself
 
 uint32_t g_mouseButtons = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON as the pump last saw them
+bool g_doubleClicks = true;  // the engine window reports double clicks
 
 // The last key press, for the character messages that follow it.
 int32_t g_lastKeyLParam = 0;
@@ -264,8 +265,8 @@ void TranslateMouseButton(const SDL_MouseButtonEvent& b) {
     const bool down = b.type == SDL_MOUSEBUTTONDOWN;
     if (down) TakeFocusOnClick();
     g_mouseButtons = down ? (g_mouseButtons | flag) : (g_mouseButtons & ~flag);
-    // The window asks for double clicks: every second press of a series is one.
-    const uint32_t msg = down ? (b.clicks % 2 == 0 ? dblMsg : downMsg) : upMsg;
+    // A window that asks for double clicks gets every second press of a series as one.
+    const uint32_t msg = down ? (g_doubleClicks && b.clicks % 2 == 0 ? dblMsg : downMsg) : upMsg;
     TrackState(msg, 0);
     Enqueue(msg, MouseKeys(), PackXY(b.x, b.y));
 }
@@ -444,6 +445,10 @@ void WaitMessage() {
 void PostMessage(uint32_t msg, int32_t wparam, int32_t lparam) {
     Enqueue(msg, wparam, lparam);
     WakeWaiter();
+}
+
+void SetDoubleClicks(bool report) {
+    g_doubleClicks = report;
 }
 
 void PostQuitMessage() {

@@ -2,7 +2,7 @@
 // Everything above it sees Windows-style messages, virtual-key codes and plain values.
 #pragma once
 
-#include "kestrel.h"
+#include "kestrel_types.h"
 
 #include <atomic>
 #include <cstddef>
@@ -37,6 +37,10 @@ uint32_t CreateTopWindow(int x, int y, int w, int h, const char* caption, bool p
 // Creates the engine window as a child of the X11 window `parent`, at (x, y) of the parent's
 // client area. Returns the X11 window id, 0 on failure.
 uint32_t CreateChildWindow(uint32_t parent, int x, int y, int w, int h);
+// Whether the engine window reports the second press of a double click as a double-click
+// message (the window class's CS_DBLCLKS); otherwise it is an ordinary button-down. On until
+// changed.
+void SetDoubleClicks(bool report);
 // The engine window's X11 id, 0 when there is none.
 uint32_t WindowHandle();
 

@@ -1,20 +1,18 @@
-// krelAddTexture: image files read through DevIL (bound at run time) or the engine's own BMP
-// and TGA readers, then uploaded with optional mipmaps, power-of-two scaling and driver-side
-// S3TC compression.
+// Image files read for textures (steps shared by both builds' krelAddTexture): through DevIL,
+// bound at run time, or the engine's own BMP and TGA readers; and the DevIL binding itself.
 #include "engine/resources/image_files.h"
 
 #include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_readers.h"
-#include "engine/resources/textures.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -57,23 +55,6 @@ const char* g_libraryName = kDevILLibrary;
 
 constexpr std::array<uint32_t, 13> kSizeTable = {1,   2,   4,   8,    16,   32,  64,
                                                  128, 256, 512, 1024, 2048, 4096};
-
-// An image ready for upload: its pixels, and who owns them.
-struct Source {
-    uint8_t* pixels = nullptr;
-    bool engineOwned = false;
-    uint32_t image = 0; // DevIL image name, 0 for the engine's readers
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint8_t bitsPerPixel = 0;
-};
-
-// Releases what a Source holds (after a failure).
-void Release(Source& s) {
-    if (s.engineOwned) textures::FreePixels(s.pixels);
-    if (s.image) DeleteDevILImage(s.image);
-    s = Source{};
-}
 
 // The extension of `name`: from its last dot, unless a path separator or drive colon follows.
 std::string Extension(const std::string& name) {
@@ -127,7 +108,7 @@ bool HasTgaExtension(const std::string& name) {
 }
 
 // Reads an image through DevIL into a new DevIL image that keeps the pixels.
-bool ReadWithDevIL(const char* fileName, bool mipmaps, Source& out) {
+bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
     if (!DevILBound()) return false;
     // DevIL allocates what a BMP or TGA header declares, however short the file: such headers
     // are checked before DevIL sees them.
@@ -168,14 +149,14 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, Source& out) {
     // The engine's rows run bottom to top; images stored top down are turned over in place.
     if (g_il.ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT)
         FlipRows(data, uint32_t(width), uint32_t(height), bpp / 8);
-    out = Source{data, false, image, uint32_t(width), uint32_t(height), bpp};
+    out = ImageSource{data, false, image, uint32_t(width), uint32_t(height), bpp};
     return true;
 }
 
 // Reads a .bmp or .tga file with the engine's readers. The header decides first: the file is
 // read only when the image fits, and only as far as the decoder can use it.
 bool ReadWithEngine(const std::string& name, const std::string& extension, bool mipmaps,
-                    Source& out) {
+                    ImageSource& out) {
     const bool bmp = extension == ".bmp";
     if (!bmp && extension != ".tga") return false;
     const int32_t file = plat::OpenFileExclusive(name.c_str());
@@ -198,28 +179,27 @@ bool ReadWithEngine(const std::string& name, const std::string& extension, bool 
     const bool ok = bmp ? DecodeBMP(bytes.data(), bytes.size(), image)
                         : DecodeTGA(bytes.data(), bytes.size(), image);
     if (!ok) return false;
-    out = Source{image.pixels.release(), true, 0, image.width, image.height, image.bitsPerPixel};
-    return true;
-}
-
-// Replaces the source's pixels by a copy scaled to w x h; false when memory runs out.
-bool Scale(Source& s, uint32_t w, uint32_t h) {
-    const GLenum format = textures::PlainFormat(s.bitsPerPixel);
-    auto* scaled = static_cast<uint8_t*>(
-        textures::AllocPixels(size_t(w) * h * (s.bitsPerPixel == 24 ? 3 : 4)));
-    if (!scaled) return false;
-    gluScaleImage(format, GLint(s.width), GLint(s.height), GL_UNSIGNED_BYTE, s.pixels, GLint(w),
-                  GLint(h), GL_UNSIGNED_BYTE, scaled);
-    // DevIL data stays with its image until the image is deleted.
-    if (s.engineOwned) textures::FreePixels(s.pixels);
-    s.pixels = scaled;
-    s.engineOwned = true;
-    s.width = w;
-    s.height = h;
+    out =
+        ImageSource{image.pixels.release(), true, 0, image.width, image.height, image.bitsPerPixel};
     return true;
 }
 
 } // namespace
+
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out) {
+    out = ImageSource{};
+    if (!fileName) return false;
+    const std::string name(fileName, strnlen(fileName, 255));
+    if (!plat::FileExists(name.c_str())) return false;
+    return HasOption(kDevILOption) ? ReadWithDevIL(fileName, mipmaps, out)
+                                   : ReadWithEngine(name, Extension(name), mipmaps, out);
+}
+
+void ReleaseImage(ImageSource& s) {
+    if (s.engineOwned) std::free(s.pixels);
+    if (s.image) DeleteDevILImage(s.image);
+    s = ImageSource{};
+}
 
 bool IsPowerOfTwo(uint32_t n) {
     return std::find(kSizeTable.begin(), kSizeTable.end(), n) != kSizeTable.end();
@@ -311,69 +291,3 @@ void SetDevILLibraryName(const char* name) {
 } // namespace test
 
 } // namespace krel::images
-
-using namespace krel;
-using namespace krel::images;
-
-extern "C" {
-
-KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
-                                 TTextureCompressionQuality Compression, uint8_t Alpha,
-                                 uint8_t FreePixels, uint8_t MipMaps) {
-    if (!FileName || !HasRenderingContext()) return nullptr;
-    const std::string name(FileName, strnlen(FileName, 255));
-    if (!plat::FileExists(name.c_str())) return nullptr;
-
-    const bool devIL = HasOption(optDevIL);
-    Source src;
-    if (devIL ? !ReadWithDevIL(FileName, MipMaps != 0, src)
-              : !ReadWithEngine(name, Extension(name), MipMaps != 0, src))
-        return nullptr;
-
-    PTexture t = textures::CreateRecord(src.width, src.height, Alpha != 0, Filter, Mode, src.image);
-    if (!t) {
-        Release(src);
-        return nullptr;
-    }
-    const GLenum format = textures::PlainFormat(src.bitsPerPixel);
-    const GLenum compressed = textures::CompressedFormat(Compression);
-    textures::TightPixelStore store;
-    if (MipMaps) {
-        // The mipmap builder scales the image itself; the record keeps the image's sizes.
-        const GLint internal = (compressed && Frame().s3tc)
-                                   ? GLint(compressed)
-                                   : textures::PlainComponents(src.bitsPerPixel);
-        gluBuild2DMipmaps(GL_TEXTURE_2D, internal, GLint(src.width), GLint(src.height), format,
-                          GL_UNSIGNED_BYTE, src.pixels);
-    } else {
-        if (!IsPowerOfTwo(src.width) || !IsPowerOfTwo(src.height)) {
-            if (!Scale(src, NextPowerOfTwo(src.width), NextPowerOfTwo(src.height))) {
-                textures::DiscardRecord(t);
-                Release(src);
-                return nullptr;
-            }
-            t->Width = src.width;
-            t->Height = src.height;
-        }
-        // With driver compression the driver compresses while it uploads.
-        const GLint internal = (compressed && Frame().textureCompression && Frame().s3tc)
-                                   ? GLint(compressed)
-                                   : textures::PlainComponents(src.bitsPerPixel);
-        glTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(src.width), GLsizei(src.height), 0, format,
-                     GL_UNSIGNED_BYTE, src.pixels);
-    }
-
-    textures::SetPixels(t, src.pixels, src.engineOwned);
-    if (FreePixels && t->Pixels) {
-        if (devIL && t->ILImage) {
-            DeleteDevILImage(t->ILImage);
-            t->ILImage = 0;
-        }
-        if (src.engineOwned) textures::FreePixels(src.pixels);
-        textures::SetPixels(t, nullptr, false);
-    }
-    t->BitsPerPixel = src.bitsPerPixel;
-    return t;
-}
-
-} // extern "C"

@@ -1,4 +1,5 @@
-// Image files to textures (krelAddTexture) and the run-time binding of the DevIL image library.
+// Image files read for textures, as both builds' krelAddTexture read them, and the run-time
+// binding of the DevIL image library.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,29 @@ namespace krel::images {
 
 // The file DevIL is bound from.
 inline constexpr const char* kDevILLibrary = "libIL.so.1";
+// optDevIL, the same bit in both builds' options word.
+inline constexpr uint16_t kDevILOption = 0x0020;
+
+// An image read from a file, ready for upload: its pixels (tightly packed rows bottom to top,
+// R G B or R G B A), and who owns them.
+struct ImageSource {
+    uint8_t* pixels = nullptr;
+    bool engineOwned = false; // an engine buffer (std::free); otherwise the data of `image`
+    uint32_t image = 0;       // DevIL image name, 0 for the engine's readers
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t bitsPerPixel = 0; // 24 or 32
+};
+
+// Reads an image file: the name up to its first 255 characters must name an existing regular
+// file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
+// otherwise a ".bmp" or ".tga" file (extension compared case-sensitively) with the engine's
+// readers. Images that would not fit the driver or the load's memory cap (for an upload with or
+// without `mipmaps`) are refused before they are read in full. False, with nothing held, when
+// the file cannot be read.
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out);
+// Releases what a source holds (its engine buffer or its DevIL image).
+void ReleaseImage(ImageSource& source);
 
 // Binds DevIL (releasing any earlier binding first) and initialises it. False, after a message
 // box, when the library or one of its entry points cannot be found.

@@ -4,6 +4,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/resources/image_files.h"
+#include "engine/resources/texture_binding.h"
 
 #include <GL/glext.h>
 
@@ -42,8 +43,7 @@ constexpr std::array<FilterPair, kFilterCount> kFilters = {{
 }};
 static_assert(kFilters.size() == tfMMNearest + 1);
 
-constexpr std::array<GLint, 4> kModes = {GL_DECAL, GL_MODULATE, GL_BLEND, GL_REPLACE};
-static_assert(kModes.size() == tmReplace + 1);
+static_assert(tmReplace == 3); // the modes the binding knows
 
 constexpr std::array<GLenum, 5> kCompressed = {
     0, // tcqNone
@@ -94,18 +94,6 @@ GLint PlainComponents(uint8_t bitsPerPixel) {
 
 GLenum PlainFormat(uint8_t bitsPerPixel) {
     return bitsPerPixel == 24 ? GL_RGB : GL_RGBA;
-}
-
-TightPixelStore::TightPixelStore() {
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-}
-
-TightPixelStore::~TightPixelStore() {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
-    glPixelStorei(GL_PACK_ALIGNMENT, pack);
 }
 
 PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilter filter,
@@ -166,14 +154,7 @@ bool PixelsOwnedByEngine(PTexture texture) {
 }
 
 void Apply(PTexture texture) {
-    if (!texture) return;
-    gl::Enable(gl::Cap::Texture2D);
-    gl::BindTexture(texture->GLTexture);
-    if (texture->Alpha) {
-        gl::Enable(gl::Cap::Blend);
-        gl::Enable(gl::Cap::AlphaTest);
-    }
-    if (texture->Mode < kModes.size()) gl::TexEnvMode(kModes[texture->Mode]);
+    if (texture) binding::Apply(texture->GLTexture, texture->Alpha, texture->Alpha, texture->Mode);
 }
 
 void UnApply() {
@@ -224,16 +205,8 @@ KREL_API void krelApplyTexture(PTexture Texture) {
     if (!HasRenderingContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
-    if (!Texture) return;
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, Texture->GLTexture);
-    if (Texture->Alpha) {
-        glEnable(GL_BLEND);
-        glEnable(GL_ALPHA_TEST);
-    }
-    // A mode outside the table leaves the environment as it is.
-    if (Texture->Mode < kModes.size())
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kModes[Texture->Mode]);
+    if (Texture)
+        binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, Texture->Alpha, Texture->Mode);
 }
 
 KREL_API void krelUnApplyTexture(void) {

@@ -8,6 +8,7 @@
 // byte count; it returns nil when the driver cannot take them (the caller decodes them first).
 #pragma once
 
+#include "engine/resources/pixel_store.h"
 #include "kestrel.h"
 
 #include <GL/gl.h>
@@ -61,15 +62,7 @@ uint64_t CompressedSize(TTextureCompressionQuality compression, uint32_t width, 
 GLint PlainComponents(uint8_t bitsPerPixel);
 GLenum PlainFormat(uint8_t bitsPerPixel);
 
-// Sets the GL pixel-store alignment to 1 (tightly packed rows) for its lifetime and restores
-// the previous values afterwards.
-struct TightPixelStore {
-    TightPixelStore();
-    ~TightPixelStore();
-    TightPixelStore(const TightPixelStore&) = delete;
-    TightPixelStore& operator=(const TightPixelStore&) = delete;
-    GLint unpack = 4;
-    GLint pack = 4;
-};
+// Pixel-store alignment 1 for the lifetime of a scope (uploads of tightly packed rows).
+using images::TightPixelStore;
 
 } // namespace krel::textures

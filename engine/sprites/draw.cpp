@@ -6,15 +6,16 @@
 #include "engine/frame/glstate.h"
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
+#include "engine/sprites/sprite_math.h"
 #include "engine/effects/effect_pass.h"
 
 #include <GL/gl.h>
 
-#include <cmath>
-#include <numbers>
-
 namespace krel::sprites {
 namespace {
+
+static_assert(atLoopForward == kLoopForward && atLoopBack == kLoopBack &&
+              atOneForward == kOneForward && atOneBack == kOneBack);
 
 // Effects behind (before the image) or in front (after it), when the sprite uses its slots.
 template <typename Sprite>
@@ -32,61 +33,6 @@ void LeaveStateOff(bool alphaTest) {
     if (alphaTest) gl::DisableLater(gl::Cap::AlphaTest);
     gl::DisableLater(gl::Cap::Blend);
     gl::DisableLater(gl::Cap::Texture2D);
-}
-
-struct Corners {
-    float x[4];
-    float y[4];
-};
-
-// The four corners in world units, 1 to 4 at indexes 0 to 3: the stored ones when Transformed,
-// otherwise the corners about the centre, rotated by Angle and moved to the centre on the
-// processor. The centre, the sine and the cosine are rounded as glTranslatef / glRotatef take
-// them, and each corner is rotated, then moved, as the matrix would.
-template <typename Sprite>
-Corners CornersOf(const Sprite& s) {
-    if (s.Transformed) return Corners{{s.X1, s.X2, s.X3, s.X4}, {s.Y1, s.Y2, s.Y3, s.Y4}};
-    const float hw = s.Width / 2, hh = s.Height / 2;
-    const float cx = s.X + hw, cy = s.Y + hh;
-    float sn = 0, cs = 1;
-    if (s.Angle != 0) {
-        const auto radians = float(double(s.Angle) * std::numbers::pi / 180.0);
-        sn = std::sin(radians);
-        cs = std::cos(radians);
-    }
-    const float x[4] = {-hw, -hw, hw, hw};
-    const float y[4] = {-hh, hh, hh, -hh};
-    Corners c;
-    for (int k = 0; k < 4; ++k) {
-        c.x[k] = cx + (cs * x[k] - sn * y[k]);
-        c.y[k] = cy + (sn * x[k] + cs * y[k]);
-    }
-    return c;
-}
-
-// One frame step by the play mode; at most one per call.
-void StepAnimation(TAnimSprite& s, uint32_t now) {
-    const bool due = s.FrameDelay < 0 || int64_t(uint32_t(now - s.LastFrameTime)) >= s.FrameDelay;
-    if (!due) return;
-    switch (s.AnimType) {
-    case atLoopForward:
-        s.Frame = s.Frame < s.LastFrame ? uint16_t(s.Frame + 1) : s.FirstFrame;
-        break;
-    case atLoopBack:
-        s.Frame = s.Frame > s.FirstFrame ? uint16_t(s.Frame - 1) : s.LastFrame;
-        break;
-    case atOneForward:
-        if (s.Frame == s.LastFrame) return;
-        s.Frame = uint16_t(s.Frame + 1);
-        break;
-    case atOneBack:
-        if (s.Frame == s.FirstFrame) return;
-        s.Frame = uint16_t(s.Frame - 1);
-        break;
-    default:
-        return;
-    }
-    s.LastFrameTime = now;
 }
 
 } // namespace
@@ -181,7 +127,7 @@ void DrawSpriteEx(PSpriteEx s) {
 void DrawAnimSprite(PAnimSprite s) {
     if (!s->Texture) return;
     EffectPass(s, true);
-    StepAnimation(*s, EngineTime());
+    StepAnimation(*s, EngineTime(), s->AnimType);
 
     // A grid without columns or rows has no cell to show.
     if (s->FramesX != 0 && s->FramesY != 0) {
@@ -238,20 +184,7 @@ KREL_API void krelNotifySprite(PSpriteEx Sprite) {
     if (!Sprite) return;
     const uint8_t kind = Sprite->SpriteType;
     if (kind != stSpriteEx && kind != stAnimSprite) return;
-    TSpriteEx& s = *Sprite;
-    const float hw = s.Width / 2, hh = s.Height / 2;
-    const double a = -double(s.Angle) * std::numbers::pi / 180.0;
-    const float sn = float(std::sin(a)), cs = float(std::cos(a));
-    const float x[4] = {-hw, -hw, hw, hw};
-    const float y[4] = {-hh, hh, hh, -hh};
-    float* outX[4] = {&s.X1, &s.X2, &s.X3, &s.X4};
-    float* outY[4] = {&s.Y1, &s.Y2, &s.Y3, &s.Y4};
-    for (int k = 0; k < 4; ++k) {
-        const float rx = x[k] * cs + y[k] * sn;
-        const float ry = -x[k] * sn + y[k] * cs;
-        *outX[k] = s.X + rx + hw;
-        *outY[k] = s.Y + ry + hh;
-    }
+    NotifyCorners(*Sprite);
 }
 
 KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
@@ -260,13 +193,7 @@ KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
     const uint8_t kind = static_cast<const RecordHead*>(Sprite)->SpriteType;
     if (kind != stEasySprite && kind != stSpriteEx && kind != stAnimSprite && kind != kSliderSprite)
         return;
-    auto* s = static_cast<PEasySprite>(Sprite);
-    const PTexture t = s->Texture;
-    if (!t || t->Width == 0 || t->Height == 0) return;
-    if (ByWidth)
-        s->Height = float(double(t->Height) / double(t->Width) * double(s->Width));
-    else
-        s->Width = float(double(t->Width) / double(t->Height) * double(s->Height));
+    ProportionalSize(*static_cast<PEasySprite>(Sprite), ByWidth != 0);
 }
 
 } // extern "C"

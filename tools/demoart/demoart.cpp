@@ -2,6 +2,8 @@
 //
 //   demoart smoke OUTPUT.tga    smoke sheet: 8 frames of 128 x 128 side by side (1024 x 128)
 //   demoart slider OUTPUT.tga   slider strip: frame in the left half, bar in the right (256 x 32)
+//   demoart bulb OUTPUT.tga     light bulb on a transparent ground (96 x 160)
+//   demoart bricks OUTPUT.bmp   brick wall that tiles seamlessly, 24-bit BMP (128 x 128)
 //
 // The images are computed from integer hashes with +, -, *, / only (no library maths, no
 // clock, no random device), so every build writes the same bytes.
@@ -41,6 +43,40 @@ bool WriteTga(const std::string& path, Canvas& canvas) {
         for (int x = 0; x < canvas.width; ++x) {
             const Rgba& p = canvas.At(x, y);
             bytes.insert(bytes.end(), {p.b, p.g, p.r, p.a});
+        }
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return (std::fclose(f) == 0) && written;
+}
+
+// Writes an uncompressed 24-bit BMP (rows bottom up, each padded to 4 bytes); alpha is dropped.
+bool WriteBmp(const std::string& path, Canvas& canvas) {
+    const uint32_t row = (uint32_t(canvas.width) * 3 + 3) / 4 * 4;
+    const uint32_t data = row * uint32_t(canvas.height);
+    std::vector<uint8_t> bytes(54 + data, 0);
+    const auto put32 = [&bytes](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(canvas.width));
+    put32(22, uint32_t(canvas.height));
+    bytes[26] = 1;  // planes
+    bytes[28] = 24; // bits per pixel
+    put32(34, data);
+    for (int y = 0; y < canvas.height; ++y) {
+        uint8_t* out = &bytes[54 + size_t(row) * size_t(canvas.height - 1 - y)];
+        for (int x = 0; x < canvas.width; ++x) {
+            const Rgba& p = canvas.At(x, y);
+            out[x * 3] = p.b;
+            out[x * 3 + 1] = p.g;
+            out[x * 3 + 2] = p.r;
         }
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -207,8 +243,108 @@ Canvas Slider() {
     return canvas;
 }
 
+// ---- Light bulb ------------------------------------------------------------------------------
+
+// What one point (x, y) of the bulb image shows, in pixels of a 96 x 160 image: a round glass
+// globe with a neck, a filament on two supports inside, a screw base with its grooves and a
+// dark contact at the bottom. Alpha 0 outside the bulb.
+Rgba BulbPoint(float x, float y) {
+    constexpr float kCx = 48, kCy = 56, kR = 44;
+    const float dx = x - kCx, dy = y - kCy;
+    const float d2 = (dx * dx + dy * dy) / (kR * kR);
+    // The neck narrows from the globe down to the base.
+    const float neckT = (y - 78) / 34;
+    const float neckHalf = Lerp(30, 18, Clamp01(neckT));
+    const bool glass =
+        d2 < 1 || (y >= 78 && y < 112 && (x - kCx) * (x - kCx) < neckHalf * neckHalf);
+    if (glass) {
+        // Filament: a flat zig-zag between two supports, glowing orange.
+        const float fy = 58 + ((int(x) / 4) % 2 == 0 ? -3.0f : 3.0f) * ((x - 34) / 28);
+        const bool filament = x > 34 && x < 62 && y > fy - 1.2f && y < fy + 1.2f;
+        const bool support = (x > 33 && x < 35.5f && y > 56 && y < 104) ||
+                             (x > 60.5f && x < 63 && y > 56 && y < 104);
+        if (filament) return {255, 170, 40, 255};
+        if (support) return {110, 100, 90, 235};
+        // Warm glass, lit from the top left, darker and more opaque towards its rim.
+        const float hx = x - 32, hy = y - 34;
+        const float highlight = 1 - Clamp01((hx * hx + hy * hy) / 160);
+        const float rim = Clamp01(d2);
+        const float r = Lerp(255, 235, rim), g = Lerp(246, 205, rim), b = Lerp(196, 130, rim);
+        return {Byte(r + (255 - r) * highlight), Byte(g + (255 - g) * highlight),
+                Byte(b + (255 - b) * highlight), Byte(Lerp(200, 245, rim) + 55 * highlight)};
+    }
+    // Screw base: a metal cylinder with slanted grooves.
+    if (y >= 112 && y < 146 && (x - kCx) * (x - kCx) < 18.5f * 18.5f) {
+        const float u = (x - kCx) / 18.5f;
+        const float shine = 1 - u * u;
+        const float groove = float((int(y + u * 3) - 112) % 7);
+        const float metal = 95 + 120 * shine - (groove < 2 ? 45 : 0);
+        return {Byte(metal), Byte(metal), Byte(metal + 8), 255};
+    }
+    // Contact: a dark cap narrowing to the bottom.
+    const float tipHalf = Lerp(13, 6, Clamp01((y - 146) / 10));
+    if (y >= 146 && y < 156 && (x - kCx) * (x - kCx) < tipHalf * tipHalf) return {40, 36, 34, 255};
+    return {0, 0, 0, 0};
+}
+
+// The bulb, 4 x 4 samples a pixel for smooth edges (colours averaged by their alpha).
+Canvas Bulb() {
+    constexpr int kWidth = 96, kHeight = 160, kSamples = 4;
+    Canvas canvas(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < kSamples; ++sy) {
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const Rgba p = BulbPoint(float(x) + (float(sx) + 0.5f) / kSamples,
+                                             float(y) + (float(sy) + 0.5f) / kSamples);
+                    r += float(p.r) * float(p.a);
+                    g += float(p.g) * float(p.a);
+                    b += float(p.b) * float(p.a);
+                    a += float(p.a);
+                }
+            }
+            if (a > 0) canvas.At(x, y) = {Byte(r / a), Byte(g / a), Byte(b / a), Byte(a / 16)};
+        }
+    }
+    return canvas;
+}
+
+// ---- Brick wall -------------------------------------------------------------------------------
+
+// Rows of 32 x 16 bricks in a running bond with 2-pixel mortar joints. Every brick has its own
+// shade of red-brown, every texel a little grain; the wall tiles seamlessly (4 bricks a row,
+// 8 rows, every other row shifted by half a brick).
+Canvas Bricks() {
+    constexpr int kSize = 128, kBrickW = 32, kBrickH = 16, kJoint = 2;
+    Canvas canvas(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+        const int row = y / kBrickH;
+        const int shift = row % 2 == 0 ? 0 : kBrickW / 2;
+        for (int x = 0; x < kSize; ++x) {
+            const int bx = (x + shift) % kSize;
+            const int column = bx / kBrickW;
+            const int inX = bx % kBrickW, inY = y % kBrickH;
+            const float grain = Unit(Hash(uint32_t(x), uint32_t(y), 0xB41Cu)) - 0.5f;
+            if (inX < kJoint || inY < kJoint) {
+                const float m = 150 + 30 * grain;
+                canvas.At(x, y) = {Byte(m + 8), Byte(m + 4), Byte(m - 6), 255};
+                continue;
+            }
+            const float tone = Unit(Hash(uint32_t(column), uint32_t(row), 0xB41Du));
+            const float speck = Unit(Hash(uint32_t(x), uint32_t(y), 0xB41Eu)) > 0.93f ? -28 : 0;
+            // A lighter upper edge and a darker lower one give the bricks some relief.
+            const float relief = inY == kJoint ? 18 : (inY == kBrickH - 1 ? -22 : 0);
+            const float base = 120 + 50 * tone + 26 * grain + speck + relief;
+            canvas.At(x, y) = {Byte(base + 40), Byte(base * 0.45f), Byte(base * 0.32f), 255};
+        }
+    }
+    return canvas;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: demoart smoke|slider OUTPUT.tga\n");
+    std::fprintf(stderr, "usage: demoart smoke|slider|bulb OUTPUT.tga\n"
+                         "       demoart bricks OUTPUT.bmp\n");
     return 2;
 }
 
@@ -222,9 +358,14 @@ int main(int argc, char** argv) {
         canvas = Smoke();
     else if (image == "slider")
         canvas = Slider();
+    else if (image == "bulb")
+        canvas = Bulb();
+    else if (image == "bricks")
+        canvas = Bricks();
     else
         return Usage();
-    if (!WriteTga(argv[2], canvas)) {
+    const bool written = image == "bricks" ? WriteBmp(argv[2], canvas) : WriteTga(argv[2], canvas);
+    if (!written) {
         std::fprintf(stderr, "demoart: cannot write %s: %s\n", argv[2], std::strerror(errno));
         return 1;
     }

@@ -1,0 +1,192 @@
+// Legacy fonts and text sprites. A font's atlas is one row of cells read from an image, with a
+// metrics file of advances; a text sprite keeps the engine's own copy of its text.
+#include "legacy/text.h"
+
+#include "engine/frame/glstate.h"
+#include "engine/gui/widget_rules.h"
+#include "engine/platform/platform.h"
+#include "legacy/lists.h"
+#include "legacy/outports.h"
+#include "legacy/textures.h"
+#include "kestrel_legacy.h"
+
+#include <GL/gl.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace krel::legacy::text {
+namespace {
+
+// The metrics file: WidthCount, FirstChar, LastChar as little-endian 16-bit words, then
+// WidthCount bytes of advances.
+constexpr size_t kMetricsHeader = 6;
+
+// A text sprite and the engine's copy of its text, kept apart from the Text field, which the
+// application may point at a buffer of its own.
+struct TextBlock {
+    TTextSprite sprite;
+    char* copy;
+};
+static_assert(offsetof(TextBlock, sprite) == 0);
+
+RecordList<TextBlock> g_texts;
+
+TextBlock* BlockOf(PTextSprite s) {
+    return reinterpret_cast<TextBlock*>(s);
+}
+
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+// A copy of `text` of `length` + 1 bytes; nil for a nil text or when memory runs out.
+char* CopyText(const char* text, size_t length) {
+    if (!text) return nullptr;
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// Gives a text sprite a copy of `text` (nil: no text), replacing the engine's old copy.
+void SetText(TextBlock& b, const char* text) {
+    const size_t length = text ? std::strlen(text) : 0;
+    char* copy = CopyText(text, length);
+    std::free(b.copy);
+    b.copy = copy;
+    b.sprite.Text = b.copy;
+    b.sprite.Length = b.copy ? int32_t(length) : 0;
+}
+
+void ReleaseTextSprite(void* record) {
+    std::free(static_cast<TextBlock*>(record)->copy);
+    std::free(record);
+}
+
+// Advance of code c: its width entry in percent of CharWidth, or CharWidth without one.
+float Advance(const TFont& font, const TTextSprite& s, uint8_t c) {
+    const unsigned k = unsigned(c) - font.FirstChar;
+    if (font.WidthCount != 0 && c >= font.FirstChar && c <= font.LastChar && k < font.WidthCount)
+        return float(font.Widths[k]) * s.CharWidth / 100.0f;
+    return s.CharWidth;
+}
+
+void DrawTextSprite(TTextSprite& s, uint32_t step) {
+    const TFont& font = *s.Font;
+    glPushMatrix();
+    glTranslatef(s.X, s.Y, 0);
+    textures::Apply(font.Texture);
+    gui::BlinkColour(s, step);
+    float px = 0, py = 0;
+    glBegin(GL_QUADS);
+    for (int32_t i = 0; i < s.Length; ++i) {
+        const uint8_t c = uint8_t(s.Text[i]);
+        if (c == 13) {
+            px = 0;
+        } else if (c == 10) {
+            py += s.CharHeight + s.LineSpacing;
+        } else if (c >= font.FirstChar && c <= font.LastChar) {
+            const float a = Advance(font, s, c);
+            const float s0 = float(c - font.FirstChar) * font.CellWidth;
+            const float s1 = s0 + font.CellWidth;
+            glTexCoord2f(s0, 1);
+            glVertex2f(px, py);
+            glTexCoord2f(s0, 0);
+            glVertex2f(px, py + s.CharHeight);
+            glTexCoord2f(s1, 0);
+            glVertex2f(px + a, py + s.CharHeight);
+            glTexCoord2f(s1, 1);
+            glVertex2f(px + a, py);
+            px += a + s.Spacing;
+        }
+    }
+    glEnd();
+    textures::UnApply();
+    glPopMatrix();
+}
+
+} // namespace
+
+void DrawTextSprites(uint8_t z) {
+    const uint32_t step = outports::Current().FrameDelta;
+    for (size_t i = 0; i < g_texts.Size(); ++i) {
+        TTextSprite& s = g_texts[i]->sprite;
+        if (s.ZLevel != z || !s.Font || !s.Font->Texture || s.Length <= 0 || !s.Text) continue;
+        DrawTextSprite(s, step);
+    }
+}
+
+} // namespace krel::legacy::text
+
+using namespace krel;
+using namespace krel::legacy;
+using namespace krel::legacy::text;
+
+extern "C" {
+
+KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
+    if (!FontFile) return nullptr;
+    // The metrics first: a file that cannot be read whole gives no font (and loads no atlas).
+    const std::string name(FontFile, strnlen(FontFile, 255));
+    const int32_t file = plat::OpenFileExclusive(name.c_str());
+    if (file < 0) return nullptr;
+    std::vector<uint8_t> bytes;
+    const bool read = plat::ReadWholeFile(file, bytes, kMetricsHeader + 0xFFFF);
+    plat::CloseFile(file);
+    if (!read || bytes.size() < kMetricsHeader) return nullptr;
+    const uint16_t count = U16(&bytes[0]);
+    // A font of no cells has no cell width (and nothing to draw).
+    if (count == 0 || bytes.size() < kMetricsHeader + count) return nullptr;
+
+    auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
+    auto* widths = static_cast<uint8_t*>(std::malloc(count));
+    if (!font || !widths) {
+        std::free(font);
+        std::free(widths);
+        return nullptr;
+    }
+    std::memcpy(widths, &bytes[kMetricsHeader], count);
+    font->WidthCount = count;
+    font->FirstChar = U16(&bytes[2]);
+    font->LastChar = U16(&bytes[4]);
+    font->Widths = widths;
+    font->CellWidth = 1.0f / float(count);
+    font->Texture = krelAddTexture(TextureFile, 1, 1, tmModulate);
+    return font;
+}
+
+KREL_API void krelFreeFont(PFont Font) {
+    // The atlas stays in the texture table.
+    if (!Font) return;
+    std::free(Font->Widths);
+    std::free(Font);
+}
+
+KREL_API PTextSprite krelAddTextSprite(const char* Text) {
+    TextBlock* b = g_texts.Add();
+    if (!b) return nullptr;
+    TTextSprite& s = b->sprite;
+    s.CharWidth = 0.1f;
+    s.CharHeight = 1.0f;
+    s.ColorR = s.ColorG = s.ColorB = s.ColorA = 1.0f;
+    SetText(*b, Text);
+    return &s;
+}
+
+KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite) {
+    // The copy is replaced even when the length stays.
+    if (g_texts.Contains(BlockOf(Sprite))) SetText(*BlockOf(Sprite), Text);
+}
+
+KREL_API void krelDeleteTextSprite(PTextSprite Sprite) {
+    g_texts.Delete(BlockOf(Sprite), ReleaseTextSprite);
+}
+
+KREL_API void krelClearTextSprites(void) {
+    g_texts.Clear(ReleaseTextSprite);
+}
+
+} // extern "C"

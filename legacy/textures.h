@@ -1,0 +1,19 @@
+// The legacy build's texture table: textures read from image files with all mipmap levels.
+#pragma once
+
+#include "kestrel_legacy.h"
+
+#include <cstddef>
+
+namespace krel::legacy::textures {
+
+// The engine's own binding of a texture for drawing (through the GL state shadow): texturing
+// on, the texture bound, blending on when it has alpha, its environment mode. Nothing for nil.
+void Apply(PTexture texture);
+// Blending and texturing off.
+void UnApply();
+
+// Number of textures in the table.
+size_t TextureCount();
+
+} // namespace krel::legacy::textures
