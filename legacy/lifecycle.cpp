@@ -64,6 +64,7 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
         for (int i = 0; i < 3; ++i)
             g_frame.callbacks[i] = (*procs)[i];
 
+    timers::EndWithTheLibrary();
     plat::StartWindowSystem();
     const bool popup = !child && (options & optFullScreen);
     if (popup && (options & optChangeDisplayMode) && plat::TestDisplayMode(width, height))

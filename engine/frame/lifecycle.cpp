@@ -39,25 +39,6 @@ void SetClock(uint32_t step) {
     }
 }
 
-// Set while the library is being unloaded: its fini functions run before the destructors of
-// function-local statics then, and after them when the process exits.
-bool g_unloading = false;
-__attribute__((destructor)) void MarkUnloading() {
-    g_unloading = true;
-}
-
-// Destroyed when the library is unloaded or at exit; the engine's threads end. When the library
-// is unloaded the window system goes down too, so that nothing of it stays installed in Xlib and
-// SDL's state and display connection do not stay behind. At exit the process's end takes them
-// (closing the connection then would take the GL driver down after its own exit handlers ran).
-struct EndWithTheLibrary {
-    ~EndWithTheLibrary() {
-        timers::StopAll();
-        timers::JoinAll();
-        if (g_unloading) plat::StopWindowSystem();
-    }
-};
-
 // Shared start-up of krelInit (child false) and krelInit2 (child true).
 uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
@@ -88,8 +69,7 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
         for (int i = 0; i < 4; ++i)
             g_frame.callbacks[i] = (*procs)[i];
 
-    static const EndWithTheLibrary endWithTheLibrary;
-    (void)endWithTheLibrary;
+    timers::EndWithTheLibrary();
     plat::StartWindowSystem();
     const bool popup = !child && (options & optFullScreen);
     if (popup && (options & optChangeDisplayMode)) window::ChangeDisplayMode(width, height);

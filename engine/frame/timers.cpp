@@ -80,15 +80,32 @@ void JoinSlot(TimerSlot& s) {
     plat::JoinThread(s.thread.exchange(nullptr));
 }
 
-// A program that ends without tearing the engine down still ends its timer threads first.
-struct JoinAtExit {
-    ~JoinAtExit() {
+// Set while the library is being unloaded: its fini functions run before the destructors of
+// function-local statics then, and after them when the process exits.
+bool g_unloading = false;
+__attribute__((destructor)) void MarkUnloading() {
+    g_unloading = true;
+}
+
+// Destroyed when the library is unloaded or at exit: a program that ends without tearing the
+// engine down still ends its timer threads first. When the library is unloaded the window
+// system goes down too, so that nothing of it stays installed in Xlib and SDL's state and
+// display connection do not stay behind. At exit the process's end takes them (closing the
+// connection then would take the GL driver down after its own exit handlers ran).
+struct EndAtExit {
+    ~EndAtExit() {
         StopAll();
         JoinAll();
+        if (g_unloading) plat::StopWindowSystem();
     }
 };
 
 } // namespace
+
+void EndWithTheLibrary() {
+    static const EndAtExit endAtExit;
+    (void)endAtExit;
+}
 
 bool StillActive(const SlotTicket& t) {
     return g_slots[size_t(t.slot)].state.load() == ActiveState(t.generation);
@@ -167,9 +184,7 @@ KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint3
         const uint32_t generation = uint32_t(state >> 1) + 1;
         // Taken by another thread in the meantime: look further.
         if (!s.state.compare_exchange_strong(state, timers::ActiveState(generation))) continue;
-        // Destroyed at exit or when the library is unloaded, before what was built earlier.
-        static const timers::JoinAtExit joinAtExit;
-        (void)joinAtExit;
+        timers::EndWithTheLibrary();
         timers::JoinSlot(s); // the slot's previous thread, stopped and woken already
         void* proc = reinterpret_cast<void*>(Proc);
         s.callback = proc;

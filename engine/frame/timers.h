@@ -14,6 +14,10 @@ void ResetTimes();
 // Waits for every timer thread that was started to end (after StopAll). A thread that calls
 // it does not wait for itself.
 void JoinAll();
+// Arranges once that every timer thread is stopped and joined when the library is unloaded or
+// the process exits, and that on unload the window system then goes down with the library.
+// Called at start-up before the window system starts, and when a timer is added.
+void EndWithTheLibrary();
 
 // A timer as seen by the thread that serves it: its slot, the slot's generation when it was
 // started, and its settings. A slot that is deleted and taken again gets a new generation, so
