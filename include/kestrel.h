@@ -330,10 +330,10 @@ typedef struct TAnimSprite {
     void** Slot;
     float X, Y, Width, Height; /* (writable); Width and Height 0 at creation */
     uint8_t Layer;
-    PTexture Texture;   /* (writable) */
-    uint8_t UseEffects; /* (writable) */
-    PEffect Effects[3]; /* (writable) */
-    float Angle;        /* as in TSpriteEx (writable) */
+    PTexture Texture;                     /* (writable) */
+    uint8_t UseEffects;                   /* (writable) */
+    PEffect Effects[3];                   /* (writable) */
+    float Angle;                          /* as in TSpriteEx (writable) */
     float X1, Y1, X2, Y2, X3, Y3, X4, Y4; /* as in TSpriteEx */
     uint8_t Transformed;                  /* as in TSpriteEx (writable) */
     float ColorR, ColorG, ColorB, ColorA; /* drawing colour (writable); 1, 1, 1, 1 at creation */
@@ -471,18 +471,18 @@ typedef struct TTextSprite {
     float CharWidth;  /* width of a glyph of Widths 100 (writable); 1 at creation */
     float CharHeight; /* height of a glyph and of a line (writable); 1.1 at creation */
     uint8_t Layer;
-    char* Text;          /* the engine's copy of the text, or a buffer of the application's
-                            that it points here (the engine neither writes nor frees that) */
-    PFont Font;          /* font to draw with (writable); nil at creation */
-    int32_t Length;      /* characters drawn from Text (writable, at most its length) */
-    float TextWidth;     /* width measured by krelSetTextToSprite */
-    float Spacing;       /* extra advance after each glyph (writable) */
-    float LineSpacing;   /* extra drop at a line feed (writable) */
+    char* Text;        /* the engine's copy of the text, or a buffer of the application's
+                          that it points here (the engine neither writes nor frees that) */
+    PFont Font;        /* font to draw with (writable); nil at creation */
+    int32_t Length;    /* characters drawn from Text (writable, at most its length) */
+    float TextWidth;   /* width measured by krelSetTextToSprite */
+    float Spacing;     /* extra advance after each glyph (writable) */
+    float LineSpacing; /* extra drop at a line feed (writable) */
     float ColorR, ColorG, ColorB, ColorA; /* text colour (writable); 1, 1, 1, 1 at creation */
     float BlinkR, BlinkG, BlinkB, BlinkA; /* second colour while blinking (writable) */
-    uint16_t BlinkTime;    /* ms of each blink phase, 0 = no blinking (writable) */
-    int32_t BlinkCounter;  /* blink phase in ms of engine time; negative shows the blink colour */
-    uint8_t Centered;      /* X is the horizontal centre of the line (writable) */
+    uint16_t BlinkTime;                   /* ms of each blink phase, 0 = no blinking (writable) */
+    int32_t BlinkCounter; /* blink phase in ms of engine time; negative shows the blink colour */
+    uint8_t Centered;     /* X is the horizontal centre of the line (writable) */
 } TTextSprite;
 typedef TTextSprite* PTextSprite;
 
@@ -544,22 +544,22 @@ typedef struct TButtonSprite {
     float CharWidth;  /* caption glyph width (writable) */
     float CharHeight; /* caption glyph height (writable) */
     uint8_t Layer;
-    char* Text;           /* the engine's copy of the caption, or nil */
-    PFont Font;           /* caption font; kept only when a caption was given (writable) */
-    int32_t Length;       /* caption length (writable, at most its length) */
-    float TextWidth;      /* caption width, measured at creation */
-    float Spacing;        /* counted by krelGetTextSpriteWidth only (writable) */
-    float LineSpacing;    /* not used by buttons */
-    PTexture Texture;     /* strip of StateFrames equal images, nil = none (writable) */
-    uint8_t StateFrames;  /* images in the strip (writable); 2 at creation */
-    TButtonState State;   /* (writable); bsNormal at creation */
+    char* Text;                  /* the engine's copy of the caption, or nil */
+    PFont Font;                  /* caption font; kept only when a caption was given (writable) */
+    int32_t Length;              /* caption length (writable, at most its length) */
+    float TextWidth;             /* caption width, measured at creation */
+    float Spacing;               /* counted by krelGetTextSpriteWidth only (writable) */
+    float LineSpacing;           /* not used by buttons */
+    PTexture Texture;            /* strip of StateFrames equal images, nil = none (writable) */
+    uint8_t StateFrames;         /* images in the strip (writable); 2 at creation */
+    TButtonState State;          /* (writable); bsNormal at creation */
     TButtonChangesProc OnChange; /* nil = none (writable) */
     TButtonType ButtonType;      /* btStandart or btCheckBox (writable) */
-    float ButtonWidth;  /* width of the button, or of a check box's box (writable); 1 */
-    float ButtonHeight; /* height (writable); 0.25 at creation */
+    float ButtonWidth;           /* width of the button, or of a check box's box (writable); 1 */
+    float ButtonHeight;          /* height (writable); 0.25 at creation */
     float ColorR, ColorG, ColorB, ColorA; /* caption colour (writable); white at creation */
     float HotR, HotG, HotB, HotA; /* caption colour while bsDown or bsEnabled (writable); white */
-    uint8_t Enabled; /* reacts to the mouse (writable); true at creation */
+    uint8_t Enabled;              /* reacts to the mouse (writable); true at creation */
 } TButtonSprite;
 typedef TButtonSprite* PButtonSprite;
 
@@ -609,20 +609,20 @@ typedef void (*TCursorChangesProc)(struct TCursorSprite* Cursor);
    spot), animates on real time, also while paused. Its first eight fields are fields 3 to 10
    of the sprite header. */
 typedef struct TCursorSprite {
-    float X;            /* pointer position, world units */
+    float X; /* pointer position, world units */
     float Y;
-    float Width;        /* (writable) */
-    float Height;       /* (writable) */
-    uint8_t Layer;      /* not used */
-    PTexture Texture;   /* image, nil = a white quad (writable) */
-    uint8_t UseEffects; /* the effect slots are drawn (writable) */
-    PEffect Effects[3]; /* effect slots (writable) */
-    float Angle;        /* degrees about the centre (writable) */
-    uint16_t FramesX;   /* frame columns (writable); 1 */
-    uint16_t FramesY;   /* frame rows (writable); 1 */
-    uint16_t Frame;     /* frame shown (writable) */
-    uint16_t Reserved;  /* not interpreted; 1 */
-    int32_t FrameDelay; /* ms between frames, 0 = none, negative = every frame (writable) */
+    float Width;         /* (writable) */
+    float Height;        /* (writable) */
+    uint8_t Layer;       /* not used */
+    PTexture Texture;    /* image, nil = a white quad (writable) */
+    uint8_t UseEffects;  /* the effect slots are drawn (writable) */
+    PEffect Effects[3];  /* effect slots (writable) */
+    float Angle;         /* degrees about the centre (writable) */
+    uint16_t FramesX;    /* frame columns (writable); 1 */
+    uint16_t FramesY;    /* frame rows (writable); 1 */
+    uint16_t Frame;      /* frame shown (writable) */
+    uint16_t Reserved;   /* not interpreted; 1 */
+    int32_t FrameDelay;  /* ms between frames, 0 = none, negative = every frame (writable) */
     uint16_t FirstFrame; /* loop range (writable) */
     uint16_t LastFrame;
     uint32_t LastFrameTime;      /* tick count of the last frame step */

@@ -205,8 +205,8 @@ typedef struct TEffect {
     float Radius;           /* radius in world units (writable) */
     TKrelPoint Offset;      /* unused */
     uint32_t Reserved1, Reserved2, Reserved3, Reserved4; /* unused */
-    TKRELColor CenterColor; /* colour at the centre (writable) */
-    TKRELColor EdgeColor;   /* colour at the rim (writable) */
+    TKRELColor CenterColor;                              /* colour at the centre (writable) */
+    TKRELColor EdgeColor;                                /* colour at the rim (writable) */
 } TEffect;
 typedef TEffect* PEffect;
 
@@ -361,16 +361,16 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
 KREL_API void krelFreeFont(PFont Font);
 
 typedef struct TTextSprite {
-    float X;                  /* left end of the lines (writable); 0 at creation */
-    float Y;                  /* top of the first line (writable); 0 at creation */
-    float CharWidth;          /* glyph width for a Widths entry of 100 (writable); 0.1 */
-    float CharHeight;         /* glyph and line height (writable); 1 */
-    uint8_t ZLevel;           /* (writable) */
-    char* Text;               /* the engine's copy of the text (see krelSetTextToSprite) */
-    PFont Font;               /* font to draw with, nil = not drawn (writable) */
-    int32_t Length;           /* characters drawn from Text (writable, at most its length) */
-    float Spacing;            /* extra advance after each glyph (writable) */
-    float LineSpacing;        /* extra drop at a line feed (writable) */
+    float X;           /* left end of the lines (writable); 0 at creation */
+    float Y;           /* top of the first line (writable); 0 at creation */
+    float CharWidth;   /* glyph width for a Widths entry of 100 (writable); 0.1 */
+    float CharHeight;  /* glyph and line height (writable); 1 */
+    uint8_t ZLevel;    /* (writable) */
+    char* Text;        /* the engine's copy of the text (see krelSetTextToSprite) */
+    PFont Font;        /* font to draw with, nil = not drawn (writable) */
+    int32_t Length;    /* characters drawn from Text (writable, at most its length) */
+    float Spacing;     /* extra advance after each glyph (writable) */
+    float LineSpacing; /* extra drop at a line feed (writable) */
     float ColorR, ColorG, ColorB, ColorA; /* text colour (writable); 1, 1, 1, 1 */
     float BlinkR, BlinkG, BlinkB, BlinkA; /* second colour while blinking (writable) */
     uint16_t BlinkTime;                   /* ms of each blink phase, 0 = none (writable) */

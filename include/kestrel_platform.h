@@ -28,7 +28,7 @@ enum {
     WM_CHAR = 0x0102, /* after the key's WM_KEYDOWN; WParam Windows-1252 byte, else UTF-16 unit */
     WM_SYSKEYDOWN = 0x0104, /* keys pressed while Alt is held (without Ctrl), and F10 */
     WM_SYSKEYUP = 0x0105,
-    WM_SYSCHAR = 0x0106, /* a character typed while Alt is held */
+    WM_SYSCHAR = 0x0106,   /* a character typed while Alt is held */
     WM_MOUSEMOVE = 0x0200, /* WParam MK_* flags, LParam x | y << 16 */
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
