@@ -4,7 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
-#include "engine/frame/outports.h"
+#include "engine/frame/current_outports.h"
 #include "engine/platform/platform.h"
 
 #include <GL/gl.h>

@@ -4,7 +4,7 @@
 #include "engine/sprites/layers.h"
 
 #include "engine/frame/frame.h"
-#include "engine/frame/outports.h"
+#include "engine/frame/current_outports.h"
 
 #include <array>
 #include <cstdlib>
