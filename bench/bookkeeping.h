@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,33 @@ inline bool PrintCostTable(const std::vector<int>& sizes, const std::vector<Cost
         met = met && Growth(row) <= kMaxCostRatio;
     }
     return met;
+}
+
+// One operation measured size by size: `setUp(n)` makes n live records, `batch(calls)` runs the
+// timed calls, `undo()` (may be empty) restores n live records, `tearDown()` removes them all.
+struct Operation {
+    const char* name;
+    std::function<void(int)> setUp;
+    std::function<void(int)> batch;
+    std::function<void()> undo;
+    std::function<void()> tearDown;
+};
+
+inline CostRow Measure(const Operation& op, const BookkeepingOptions& options) {
+    CostRow row{op.name, {}};
+    for (int n : options.sizes) {
+        op.setUp(n);
+        Batches batches;
+        const int calls = CallsAt(n);
+        for (int r = 0; r < options.rounds; ++r) {
+            batches.Time(calls, [&] { op.batch(calls); });
+            if (op.undo) op.undo();
+        }
+        op.tearDown();
+        row.ns.push_back(batches.Result());
+    }
+    PrintCostRow(row);
+    return row;
 }
 
 inline void PrintLoad(const char* when) {

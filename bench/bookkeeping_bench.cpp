@@ -40,31 +40,8 @@ bench::BookkeepingOptions g_options;
 bench::Positions g_at;
 std::vector<CostRow> g_rows;
 
-// One row measured size by size: `setUp(n)` makes n live records, `batch(calls)` runs the
-// timed calls, `undo()` restores n live records (untimed), `tearDown()` removes them all.
-struct Operation {
-    const char* name;
-    std::function<void(int)> setUp;
-    std::function<void(int)> batch;
-    std::function<void()> undo;
-    std::function<void()> tearDown;
-};
-
-void Measure(const Operation& op) {
-    CostRow row{op.name, {}};
-    for (int n : g_options.sizes) {
-        op.setUp(n);
-        Batches batches;
-        const int calls = CallsAt(n);
-        for (int r = 0; r < g_options.rounds; ++r) {
-            batches.Time(calls, [&] { op.batch(calls); });
-            if (op.undo) op.undo();
-        }
-        op.tearDown();
-        row.ns.push_back(batches.Result());
-    }
-    bench::PrintCostRow(row);
-    g_rows.push_back(row);
+void Measure(const bench::Operation& op) {
+    g_rows.push_back(bench::Measure(op, g_options));
 }
 
 float X() {

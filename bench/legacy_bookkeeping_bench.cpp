@@ -17,101 +17,97 @@
 
 namespace {
 
-using bench::Batches;
-using bench::CallsAt;
-using bench::CostRow;
-
 bench::BookkeepingOptions g_options;
 bench::Positions g_at;
-std::vector<CostRow> g_rows;
+std::vector<bench::CostRow> g_rows;
 std::string g_image; // a 1 x 1 BMP the textures are read from
 
+// A record kind of the legacy build: how to make one, delete one and delete them all.
 template <class Record>
-struct Operation {
-    const char* name;
+struct Kind {
     std::function<Record()> make;
     std::function<void(Record)> remove;
     std::function<void()> clear;
 };
 
-// Deletes a random live record and makes a new one in its place, `calls` times.
+// The n live records of the operation being measured, and those a batch added.
 template <class Record>
-void MeasureReplace(const Operation<Record>& op) {
-    CostRow row{op.name, {}};
-    for (int n : g_options.sizes) {
-        std::vector<Record> live;
-        for (int i = 0; i < n; ++i)
-            live.push_back(op.make());
-        Batches batches;
-        const int calls = CallsAt(n);
-        for (int r = 0; r < g_options.rounds; ++r)
-            batches.Time(calls, [&] {
-                for (int i = 0; i < calls; ++i) {
-                    const size_t k = g_at.Index(live.size());
-                    op.remove(live[k]);
-                    live[k] = op.make();
-                }
-            });
-        op.clear();
-        row.ns.push_back(batches.Result());
-    }
-    bench::PrintCostRow(row);
-    g_rows.push_back(row);
+std::vector<Record>& Live() {
+    static std::vector<Record> live;
+    return live;
 }
 
-// Adds `calls` records to n live ones; they are deleted again between the rounds (untimed).
 template <class Record>
-void MeasureAdd(const Operation<Record>& op) {
-    CostRow row{op.name, {}};
-    for (int n : g_options.sizes) {
+std::function<void(int)> SetUp(const Kind<Record>& kind) {
+    return [kind](int n) {
         for (int i = 0; i < n; ++i)
-            op.make();
-        Batches batches;
-        const int calls = CallsAt(n);
-        std::vector<Record> added;
-        for (int r = 0; r < g_options.rounds; ++r) {
-            batches.Time(calls, [&] {
-                for (int i = 0; i < calls; ++i)
-                    added.push_back(op.make());
-            });
-            for (Record rec : added)
-                op.remove(rec);
-            added.clear();
-        }
-        op.clear();
-        row.ns.push_back(batches.Result());
-    }
-    bench::PrintCostRow(row);
-    g_rows.push_back(row);
+            Live<Record>().push_back(kind.make());
+    };
 }
 
-// Deletes `calls` random records of n live ones; as many are made again between the rounds.
 template <class Record>
-void MeasureDelete(const Operation<Record>& op) {
-    CostRow row{op.name, {}};
-    for (int n : g_options.sizes) {
-        std::vector<Record> live;
-        for (int i = 0; i < n; ++i)
-            live.push_back(op.make());
-        Batches batches;
-        const int calls = CallsAt(n);
-        for (int r = 0; r < g_options.rounds; ++r) {
-            batches.Time(calls, [&] {
-                for (int i = 0; i < calls; ++i) {
-                    const size_t k = g_at.Index(live.size());
-                    op.remove(live[k]);
-                    live[k] = live.back();
-                    live.pop_back();
-                }
-            });
-            for (int i = 0; i < calls; ++i)
-                live.push_back(op.make());
-        }
-        op.clear();
-        row.ns.push_back(batches.Result());
-    }
-    bench::PrintCostRow(row);
-    g_rows.push_back(row);
+std::function<void()> TearDown(const Kind<Record>& kind) {
+    return [kind] {
+        kind.clear();
+        Live<Record>().clear();
+    };
+}
+
+// Each call deletes a random live record and makes a new one in its place.
+template <class Record>
+void MeasureReplace(const char* name, const Kind<Record>& kind) {
+    g_rows.push_back(bench::Measure({name, SetUp(kind),
+                                     [kind](int calls) {
+                                         std::vector<Record>& live = Live<Record>();
+                                         for (int i = 0; i < calls; ++i) {
+                                             const size_t k = g_at.Index(live.size());
+                                             kind.remove(live[k]);
+                                             live[k] = kind.make();
+                                         }
+                                     },
+                                     nullptr, TearDown(kind)},
+                                    g_options));
+}
+
+// Each call adds a record; they are deleted again between the batches.
+template <class Record>
+void MeasureAdd(const char* name, const Kind<Record>& kind) {
+    static std::vector<Record> added;
+    g_rows.push_back(bench::Measure({name, SetUp(kind),
+                                     [kind](int calls) {
+                                         for (int i = 0; i < calls; ++i)
+                                             added.push_back(kind.make());
+                                     },
+                                     [kind] {
+                                         for (Record r : added)
+                                             kind.remove(r);
+                                         added.clear();
+                                     },
+                                     TearDown(kind)},
+                                    g_options));
+}
+
+// Each call deletes a random live record; as many are made again between the batches.
+template <class Record>
+void MeasureDelete(const char* name, const Kind<Record>& kind) {
+    static size_t deleted = 0;
+    g_rows.push_back(bench::Measure({name, SetUp(kind),
+                                     [kind](int calls) {
+                                         std::vector<Record>& live = Live<Record>();
+                                         for (int i = 0; i < calls; ++i) {
+                                             const size_t k = g_at.Index(live.size());
+                                             kind.remove(live[k]);
+                                             live[k] = live.back();
+                                             live.pop_back();
+                                         }
+                                         deleted = size_t(calls);
+                                     },
+                                     [kind] {
+                                         for (size_t i = 0; i < deleted; ++i)
+                                             Live<Record>().push_back(kind.make());
+                                     },
+                                     TearDown(kind)},
+                                    g_options));
 }
 
 bool WriteImage() {
@@ -155,25 +151,23 @@ int main(int argc, char** argv) {
                 g_options.rounds);
     bench::PrintCostHeader(g_options.sizes);
 
-    const Operation<PEasySprite> easy{"easy sprite add", [] { return krelAddEasySprite(0, 0); },
-                                      krelDeleteEasySprite, krelClearEasySprites};
-    MeasureAdd(easy);
-    MeasureReplace(Operation<PEasySprite>{"easy sprite delete + add at random positions", easy.make,
-                                          easy.remove, easy.clear});
+    const Kind<PEasySprite> easy{[] { return krelAddEasySprite(0, 0); }, krelDeleteEasySprite,
+                                 krelClearEasySprites};
+    MeasureAdd("easy sprite add", easy);
+    MeasureReplace("easy sprite delete + add at random positions", easy);
     const TKRELColor white{1, 1, 1, 1};
-    MeasureReplace(Operation<PEffect>{
-        "effect create + delete", [=] { return krelAddLuminescenceEffect(8, 0.1f, white, white); },
-        krelDeleteEffect, krelClearEffects});
-    MeasureReplace(Operation<PTextSprite>{"text sprite add + delete",
-                                          [] { return krelAddTextSprite("bench"); },
-                                          krelDeleteTextSprite, krelClearTextSprites});
-    MeasureReplace(Operation<PButtonSprite>{"button add + delete",
-                                            [] { return krelAddButtonSprite(0, 0); },
-                                            krelDeleteButtonSprite, krelClearButtonSprites});
-    MeasureDelete(
-        Operation<PTexture>{"texture delete (file texture)",
-                            [] { return krelAddTexture(g_image.c_str(), 0, 0, tmModulate); },
-                            krelDeleteTexture, krelClearTextures});
+    MeasureReplace("effect create + delete",
+                   Kind<PEffect>{[=] { return krelAddLuminescenceEffect(8, 0.1f, white, white); },
+                                 krelDeleteEffect, krelClearEffects});
+    MeasureReplace("text sprite add + delete",
+                   Kind<PTextSprite>{[] { return krelAddTextSprite("bench"); },
+                                     krelDeleteTextSprite, krelClearTextSprites});
+    MeasureReplace("button add + delete",
+                   Kind<PButtonSprite>{[] { return krelAddButtonSprite(0, 0); },
+                                       krelDeleteButtonSprite, krelClearButtonSprites});
+    MeasureDelete("texture delete (file texture)",
+                  Kind<PTexture>{[] { return krelAddTexture(g_image.c_str(), 0, 0, tmModulate); },
+                                 krelDeleteTexture, krelClearTextures});
 
     krelDestroy();
     RemoveImage();
