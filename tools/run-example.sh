@@ -40,7 +40,8 @@ unknown() {
   exit 2
 }
 # The build's targets, as Make ("... name") or Ninja ("name: phony") lists them.
-cmake --build build --target help | grep -qE "^(\.\.\. )?$target(:|$)" || unknown
+targets=$(cmake --build build --target help)
+grep -qE "^(\.\.\. )?$target(:|$)" <<<"$targets" || unknown
 cmake --build build -j"$(nproc)" --target "$target"
 [ -x "build/$program" ] || unknown
 
