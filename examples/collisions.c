@@ -44,8 +44,10 @@ static PSpriteEx AddBall(PTexture disc, float centreX, float centreY, uint8_t la
     return ball;
 }
 
-/* Moves a sprite by a push-out vector and keeps it inside the 4 x 3 world. */
+/* Moves a sprite by a push-out vector and keeps it inside the 4 x 3 world. Sprites whose
+   centres coincide get a push of (0, 0), since no direction leads out: any will do. */
 static void Push(PSpriteEx ball, TKrelPoint push) {
+    if (push.x == 0 && push.y == 0) push.x = 2 * RADIUS;
     ball->X = fminf(fmaxf(ball->X + push.x, 0), 4 - ball->Width);
     ball->Y = fminf(fmaxf(ball->Y + push.y, 0), 3 - ball->Height);
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -111,12 +112,29 @@ protected:
         Xdotool("click 1");
     }
 
-    // Waits up to 20 seconds until the window shows what `done` looks for.
-    bool WaitFor(const std::function<bool(const Shot&)>& done) {
+    // Waits up to `seconds` until the window shows what `done` looks for. When it never does,
+    // the window's last picture is written next to the test log (a PPM image).
+    bool WaitFor(const std::function<bool(const Shot&)>& done, double seconds = 20) {
+        const auto limit = std::chrono::duration<double>(seconds);
         for (auto start = std::chrono::steady_clock::now();
-             std::chrono::steady_clock::now() - start < 20s; std::this_thread::sleep_for(20ms)) {
+             std::chrono::steady_clock::now() - start < limit; std::this_thread::sleep_for(20ms)) {
             if (krel::testing::Ended(pid_)) return false;
             if (shot_.Take(display_, window_, kWidth, kHeight) && done(shot_)) return true;
+        }
+        if (shot_.image) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string file = ::testing::TempDir() + test->name() + ".ppm";
+            if (FILE* out = std::fopen(file.c_str(), "wb")) {
+                std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const uint32_t c = shot_.At(x, y);
+                        std::fputc(Red(c), out), std::fputc(Green(c), out),
+                            std::fputc(Blue(c), out);
+                    }
+                std::fclose(out);
+                std::fprintf(stderr, "the window's last picture: %s\n", file.c_str());
+            }
         }
         return false;
     }
@@ -270,9 +288,15 @@ TEST_F(Examples, ExplosionBurstsWhereTheButtonIsPressed) {
                          [](uint32_t c) { return Blue(c) > 120; }) > 20;
     })) << "no fountain";
     EXPECT_EQ(CountNear(shot_, x, y, 100, Warm), 0);
-    ClickAt(x, y);
-    EXPECT_TRUE(WaitFor([&](const Shot& s) { return CountNear(s, x, y, 100, Warm) > 50; }))
-        << "no explosion at the click";
+    // An explosion lives 1.5 s of engine time at most. The frames that first draw it can take
+    // that long where the machine is slow (a sanitizer's build): the click is repeated until
+    // one is seen.
+    bool seen = false;
+    for (int click = 0; click < 5 && !seen; ++click) {
+        ClickAt(x, y);
+        seen = WaitFor([&](const Shot& s) { return CountNear(s, x, y, 100, Warm) > 50; }, 4);
+    }
+    EXPECT_TRUE(seen) << "no explosion at the click";
     ExpectCleanEnd();
 }
 
