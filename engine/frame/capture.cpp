@@ -2,7 +2,6 @@
 // layer's PNG writer.
 #include "engine/frame/capture.h"
 
-#include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
 
 #include <GL/gl.h>
@@ -13,7 +12,7 @@
 namespace krel::capture {
 
 bool SaveWindow(const char* path, bool beforeSwap, std::string& why) {
-    if (!HasRenderingContext()) {
+    if (!plat::HasGLContext()) {
         why = "there is no rendering context";
         return false;
     }

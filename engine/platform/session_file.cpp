@@ -160,7 +160,9 @@ bool ParseSession(const uint8_t* data, size_t size, Session& out, std::string& w
         case SessionItemKind::End: {
             const uint32_t count = c.U32();
             const uint32_t crc = c.U32();
-            if (count != out.items.size() || crc != Crc(0, data, itemStart))
+            const uint32_t lastItemFrame = out.items.empty() ? 0 : out.items.back().frame;
+            if (count != out.items.size() || frame != lastItemFrame ||
+                crc != Crc(0, data, itemStart))
                 return Refuse(out, why, "damaged (checksum or item count does not match)");
             if (c.Left() != 0) return Refuse(out, why, "damaged (bytes after the end mark)");
             return true;
