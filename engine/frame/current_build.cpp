@@ -1,11 +1,13 @@
 // The current build's side of the frame both builds share: its rules, the layers, cursor and
 // short effects of its frame, the tables its teardown clears, the GUI handlers of its window,
 // its log; and the frame calls only its interface has (pause, clock, run-time options,
-// callbacks, clear colour, alpha test).
+// callbacks, clear colour, alpha test, frame capture).
 #include "engine/effects/short_effects.h"
 #include "engine/frame/build.h"
+#include "engine/frame/capture.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifecycle.h"
 #include "engine/frame/log.h"
 #include "engine/frame/current_outports.h"
 #include "engine/frame/window.h"
@@ -16,6 +18,8 @@
 #include "kestrel.h"
 
 #include <GL/gl.h>
+
+#include <string>
 
 namespace krel {
 namespace {
@@ -172,6 +176,19 @@ KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
 KREL_API void krelRegisterProc(int32_t Index, void* Proc) {
     if (Index < 0 || Index > 3) return;
     Frame().callbacks[Index] = Proc;
+}
+
+KREL_API uint8_t krelSaveFrame(const char* FileName) {
+    std::string why;
+    if (!FileName || !*FileName) {
+        why = "no file name";
+    } else if (capture::SaveWindow(FileName, lifecycle::InRender(), why)) {
+        return 1;
+    }
+    log::Write(
+        ("Frame not saved to \"" + std::string(FileName ? FileName : "") + "\": " + why).c_str(),
+        true, true);
+    return 0;
 }
 
 } // extern "C"

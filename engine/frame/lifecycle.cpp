@@ -142,6 +142,10 @@ FrameState& Frame() {
 
 namespace lifecycle {
 
+bool InRender() {
+    return g_inRender;
+}
+
 void TearDown(bool windowPath) {
     if (!g_up) return;
     const BuildProfile& build = ThisBuild();

@@ -7,5 +7,7 @@ namespace krel::lifecycle {
 // callback, clears the build's window-path tables, logs "Normal exiting..." and posts the quit
 // message). Does nothing when the engine is not up.
 void TearDown(bool windowPath);
+// True while krelRender draws a frame.
+bool InRender();
 
 } // namespace krel::lifecycle
