@@ -206,10 +206,8 @@ KREL_API void krelClearTextures(void);
 /* Reads an image file into a new texture: through DevIL with optDevIL, otherwise ".bmp"
    (24/32-bit uncompressed) and ".tga" (types 2 and 10) files. Without MipMaps the image is
    scaled to power-of-two sizes (at most 4096). FreePixels drops the pixel copy after upload.
-   With MipMaps an image larger than the driver's largest texture size is scaled down while the
-   levels are built. Returns nil when the file cannot be read, when a side exceeds the driver's
-   largest texture size without MipMaps, or when the load would need more than 512 MiB of memory
-   at its peak. */
+   Returns nil when the file cannot be read, when a side exceeds the driver's largest texture
+   size, or when the load would need more than 512 MiB of memory at its peak. */
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps);

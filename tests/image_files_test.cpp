@@ -473,9 +473,6 @@ TEST_F(ImageFiles, SidesAndLoadSizeAreCheckedBeforeScalingOrMipmaps) {
         {"large, scaled", ShortBmp(9000, 9900, 24, 1), false, false},
         {"large, mipmaps", ShortBmp(9000, 9900, 24, 1), true, false},
         {"one past the driver's side", ShortBmp(int32_t(maxSide) + 1, 1, 24, 3), false, false},
-        // The mipmap builder scales it down.
-        {"one past the driver's side, mipmaps", ShortBmp(int32_t(maxSide) + 1, 1, 24, 3), true,
-         true},
         {"the driver's side", ShortBmp(int32_t(maxSide), 1, 24, 3), false, true},
         {"the driver's side, mipmaps", ShortBmp(int32_t(maxSide), 1, 24, 3), true, true},
     };

@@ -84,13 +84,13 @@ uint32_t MaxTextureSide() {
 }
 
 // True when both sides are at least 1, the image, decoded at `bytesPerPixel`, stays within the
-// readers' cap, and (for an upload without mipmaps) both sides lie within the driver's largest
-// texture side. The mipmap builder scales a larger image down to what the driver takes; the
-// cost of that is the load's estimated peak.
+// readers' cap, and both sides lie within the driver's largest texture side, unless the build
+// lets the mipmap builder scale a larger image down (its cost is the load's estimated peak).
 bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps) {
     const uint32_t maxSide = MaxTextureSide();
     if (maxSide == 0) return false; // no rendering context
-    return width >= 1 && height >= 1 && (mipmaps || (width <= maxSide && height <= maxSide)) &&
+    const bool scaledDown = mipmaps && Frame().rules.mipmapsScaleLargeImages;
+    return width >= 1 && height >= 1 && (scaledDown || (width <= maxSide && height <= maxSide)) &&
            width * height * bytesPerPixel <= kMaxImageBytes;
 }
 
