@@ -2,7 +2,8 @@
 // three callbacks, one options bit (0x0080) for the input timer, no engine clock, timers served
 // after the swap on real milliseconds without a key refresh, krelExit ends the loop only, the
 // frame draws the sprite lists by z level, and teardown clears the lists and the textures (the
-// effects too on the window's destroy path).
+// effects too on the window's destroy path). The mipmap builder scales down images larger than
+// the driver takes.
 #include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/resources/image_files.h"
@@ -50,7 +51,8 @@ const BuildProfile& ThisBuild() {
     static const BuildProfile build{
         .rules = {.timersOnTickCount = true,
                   .keysBeforeInputsCall = false,
-                  .inputThreadAlwaysSetsUp = true},
+                  .inputThreadAlwaysSetsUp = true,
+                  .mipmapsScaleLargeImages = true},
         .callbackCount = 3,
         .inputsTimerOption = optInputsTimer,
         .engineClock = false,
