@@ -335,11 +335,12 @@ TEST_F(Registry, PlacementMatchesTheLowestFreeRuleUnderRandomChurn) {
             model[layer][at] = r;
             krelChangeSpriteLayer(r, layer);
         } else if (layer != 9) { // layer 9 keeps its thousands of records
-            krelClearLayer(layer);
-            model[layer].clear();
+            // The records go first (read before the clear frees them).
             std::erase_if(live, [&](void* r) {
                 return static_cast<krel::sprites::RecordHead*>(r)->Layer == layer;
             });
+            krelClearLayer(layer);
+            model[layer].clear();
         }
         if (step % 1000 == 0) check();
     }
