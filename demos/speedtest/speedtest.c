@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "kestrel.h"
@@ -31,13 +30,6 @@ static POutPort mainPort;
 /* A uniform random number in [0, 1). */
 static double Random01(void) {
     return rand() / ((double)RAND_MAX + 1.0);
-}
-
-/* Milliseconds of a monotonic clock, for seeding. */
-static unsigned TickCount(void) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (unsigned)(now.tv_sec * 1000u + now.tv_nsec / 1000000);
 }
 
 /* "img.pak" in the executable's directory, so that the demo finds its images wherever it is
@@ -113,12 +105,13 @@ static int Fail(const char* what) {
 int main(void) {
     char packPath[4096];
 
-    srand(TickCount());
     procs[2] = (void*)OnInputs;
     procs[3] = (void*)OnClose;
     window = krelInit(optFullScreen | optChangeDisplayMode | optInputsTimer, &procs, 10, 10, 1024,
                       768, "Spped Test", 1000);
     if (window == 0) return Fail("no window (is there a display?)");
+    /* The engine's seed: the same in every run under a fixed clock (KREL_FIXED_STEP). */
+    srand(krelGetRandomSeed());
 
     /* Without the pack (or with a damaged one) the textures stay nil: the smoke is drawn as
        plain particles and the slider untextured. */

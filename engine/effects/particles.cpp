@@ -4,7 +4,6 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
-#include "engine/platform/platform.h"
 #include "engine/resources/textures.h"
 
 #include <GL/gl.h>
@@ -153,7 +152,7 @@ KREL_API PEffect krelAddParticles(TParticlesProc OnEmit, TParticlesProc OnUpdate
 KREL_API void krelMakeExplode(PEffect Effect, uint32_t Life, uint32_t LifeSpread, uint32_t Count,
                               float Speed, float SpeedSpread, float ScaleSpeed, TKrelPoint Center) {
     if (!Effect || Effect->EffectType != etParticles) return;
-    SeedRandom(plat::TickCount());
+    SeedRandom(FrameTick());
     const uint32_t now = EngineTime();
     const Arrays& a = ArraysOf(*Effect);
     // Never beyond the pool.

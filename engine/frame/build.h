@@ -25,8 +25,8 @@ struct OutPortHooks {
     bool (*enabled)(int index);
     int (*count)();
     // Frame statistics of the current out port at tick count `now`, with its frame delta in
-    // `delta`; false when its frame interval has not elapsed.
-    bool (*beginFrame)(uint32_t now, uint32_t& delta);
+    // `delta`; false when it is `capped` and its frame interval has not elapsed.
+    bool (*beginFrame)(uint32_t now, bool capped, uint32_t& delta);
     // Viewport, scissor rectangle and world window of the current out port.
     void (*applyCurrent)();
     // krelGetMainOutPort, krelAddOutPort, krelApplyMainOutPortChanges and krelGetWorldCoord.

@@ -9,6 +9,7 @@
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifecycle.h"
 #include "engine/frame/log.h"
+#include "engine/frame/run_mode.h"
 #include "engine/frame/current_outports.h"
 #include "engine/frame/window.h"
 #include "engine/gui/cursor.h"
@@ -41,7 +42,7 @@ void DrawFrame() {
 // The main out port's frame time starts at start-up, and it draws layers 0 to 3.
 void StartUpDone() {
     TOutPort& main = outports::Current();
-    main.FrameTime = plat::TickCount();
+    main.FrameTime = FrameTick();
     main.LastLayer = 3;
 }
 
@@ -189,6 +190,18 @@ KREL_API uint8_t krelSaveFrame(const char* FileName) {
         ("Frame not saved to \"" + std::string(FileName ? FileName : "") + "\": " + why).c_str(),
         true, true);
     return 0;
+}
+
+KREL_API uint8_t krelSetRunSwitch(const char* Name, const char* Value) {
+    std::string why;
+    if (runmode::SetSwitch(Name, Value, why)) return 1;
+    log::Write(("Run switch " + std::string(Name ? Name : "") + " not set: " + why).c_str(), true,
+               true);
+    return 0;
+}
+
+KREL_API uint32_t krelGetRandomSeed(void) {
+    return StartSeed();
 }
 
 } // extern "C"

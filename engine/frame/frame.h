@@ -44,6 +44,11 @@ struct FrameState {
     bool swapControl = false;
     bool textureCompression = false;
     bool s3tc = false;
+    // The fixed clock (KREL_FIXED_STEP): milliseconds per drawn frame of the main out port, 0
+    // for the real clock. Set at start-up, before any engine thread of the run starts.
+    std::atomic<uint32_t> fixedStep{0};
+    // Under the fixed clock, the milliseconds it has run: fixedStep per main out port frame.
+    uint64_t fixedTime = 0;
 };
 
 // The engine's one frame state.
@@ -67,6 +72,12 @@ inline uint8_t CurrentOutPortIndex() {
 inline void* Callback(int slot) {
     return Frame().callbacks[slot];
 }
+inline uint32_t FixedStep() {
+    return Frame().fixedStep.load(std::memory_order_relaxed);
+}
+// The tick count (ms) that the frame and every module take time from: the system's, or under
+// the fixed clock the fixed clock's milliseconds.
+uint32_t FrameTick();
 
 // Entry points of GL_ARB_texture_compression, valid when Frame().textureCompression is set.
 struct CompressionEntryPoints {
@@ -89,5 +100,7 @@ bool HasRenderingContext();
 double Random();
 // Seeds the engine's generator.
 void SeedRandom(uint32_t seed);
+// The seed of a start: the tick count, or a fixed value under the fixed clock.
+uint32_t StartSeed();
 
 } // namespace krel

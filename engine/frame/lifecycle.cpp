@@ -8,6 +8,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/loop.h"
+#include "engine/frame/run_mode.h"
 #include "engine/frame/timers.h"
 #include "engine/frame/window.h"
 #include "engine/input/input.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
+
+extern "C" KREL_API void krelExit(void);
 
 namespace krel {
 namespace {
@@ -52,8 +55,13 @@ void SetClock(uint32_t step) {
 
 // The clock of a frame of the current out port, whose frame delta is `delta`: it stands still
 // on the first frame after an activation, while paused and while other out ports are drawn.
+// The fixed clock advances its step with every frame of the main out port that is not paused:
+// no time passes between its frames, so an activation has none to leave out.
 void AdvanceClock(uint32_t delta) {
-    if (g_frame.resumeFlag) {
+    if (const uint32_t step = FixedStep(); step != 0) {
+        g_frame.resumeFlag = false;
+        SetClock(!g_frame.paused && g_frame.currentOutPort == 0 ? step : 0);
+    } else if (g_frame.resumeFlag) {
         g_frame.resumeFlag = false;
         SetClock(0);
     } else if (!g_frame.paused && g_frame.currentOutPort == 0) {
@@ -90,6 +98,7 @@ uint32_t StartUp(bool child, uint16_t options, void* const* procs, int32_t x, in
 
     g_frame.options = options;
     if (build.openLog) build.openLog();
+    runmode::StartRun();
     if (procs) std::copy_n(procs, std::min(build.callbackCount, 4), g_frame.callbacks);
 
     timers::EndWithTheLibrary();
@@ -118,14 +127,22 @@ uint32_t StartUp(bool child, uint16_t options, void* const* procs, int32_t x, in
 
     if (build.startUpDone) build.startUpDone();
     if (child) g_frame.running = true;
-    SeedRandom(plat::TickCount());
+    SeedRandom(StartSeed());
     return handle;
 }
 
-// Pending timer callbacks; false when one of them tore the engine down.
+// Timers due under the fixed clock and pending timer callbacks; false when one of them tore
+// the engine down.
 bool ServeTimers() {
-    if (g_frame.timerPending) timers::ServePending();
+    if (FixedStep() != 0) timers::RunDue();
+    if (g_frame.running && g_frame.timerPending) timers::ServePending();
     return g_frame.running;
+}
+
+// The end of a pass of krelStart's loop: the capture of the main out port's frame, and the end
+// of a run that drew its last frame.
+void AfterPass() {
+    if (runmode::FinishFrame()) krelExit();
 }
 
 // Marks the frame in progress for as long as it runs.
@@ -151,6 +168,7 @@ void TearDown(bool windowPath) {
     const BuildProfile& build = ThisBuild();
     g_frame.running = false;
     timers::StopAll();
+    runmode::EndRun();
     if (windowPath)
         if (auto close = reinterpret_cast<CloseFunc>(g_frame.callbacks[3])) {
             close();
@@ -196,10 +214,10 @@ KREL_API void krelRender(void);
 KREL_API void krelStart(void) {
     // Called again from a callback inside the loop: the loop is already running.
     if (!g_up || g_inLoop) return;
-    SeedRandom(plat::TickCount());
+    SeedRandom(StartSeed());
     g_frame.running = true;
     g_inLoop = true;
-    loop::Run(ThisBuild().outPorts.enabled, krelRender);
+    loop::Run(ThisBuild().outPorts.enabled, krelRender, AfterPass);
     g_inLoop = false;
 }
 
@@ -216,8 +234,11 @@ KREL_API void krelRender(void) {
         loop::DispatchWaiting();
         if (!g_frame.running) return;
     }
+    // The fixed clock draws every frame at once (no frame cap) and counts the main out port's.
+    const uint32_t step = FixedStep();
+    if (step != 0 && g_frame.currentOutPort == 0) g_frame.fixedTime += step;
     uint32_t delta = 0;
-    if (!build.outPorts.beginFrame(plat::TickCount(), delta)) return;
+    if (!build.outPorts.beginFrame(FrameTick(), step == 0, delta)) return;
     if (build.engineClock) AdvanceClock(delta);
     if (!build.timersAfterSwap && !ServeTimers()) return;
     if (build.outPorts.count() > 1) build.outPorts.applyCurrent();
@@ -231,6 +252,11 @@ KREL_API void krelRender(void) {
         gl::Forget();
     }
     plat::SwapBuffers();
+    if (g_frame.currentOutPort == 0) {
+        runmode::MainFrameSwapped();
+        // An embedded host's frame is the whole pass.
+        if (!g_inLoop && runmode::FinishFrame()) krelExit();
+    }
     if (build.timersAfterSwap) ServeTimers();
     plat::Sleep(0);
 }

@@ -6,7 +6,7 @@
 
 namespace krel::loop {
 
-void Run(bool (*enabled)(int index), void (*render)()) {
+void Run(bool (*enabled)(int index), void (*render)(), void (*afterPass)()) {
     FrameState& f = Frame();
     for (;;) {
         if (plat::PeekMessage()) {
@@ -19,6 +19,7 @@ void Run(bool (*enabled)(int index), void (*render)()) {
                 f.currentOutPort = i;
                 render();
             }
+            afterPass();
         } else {
             plat::WaitMessage();
         }

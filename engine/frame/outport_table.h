@@ -28,12 +28,13 @@ void ApplyView(const Port& p) {
     gluOrtho2D(p.Left, p.Right, p.Bottom, p.Top);
 }
 
-// Frame statistics of an out port at tick count `now`: false (and nothing changed) when its
-// frame interval has not elapsed since its last frame; otherwise the frame time, the delta
-// from the previous frame, and the frame rate of each completed measuring second.
+// Frame statistics of an out port at tick count `now`: false (and nothing changed) when it is
+// `capped` and its frame interval has not elapsed since its last frame; otherwise the frame
+// time, the delta from the previous frame, and the frame rate of each completed measuring
+// second.
 template <class Port>
-bool BeginFrame(Port& p, uint32_t now) {
-    if (uint32_t(now - p.FrameTime) < p.FrameInterval) return false;
+bool BeginFrame(Port& p, uint32_t now, bool capped = true) {
+    if (capped && uint32_t(now - p.FrameTime) < p.FrameInterval) return false;
     p.FrameTime = now;
     p.FrameDelta = now - p.LastFrameTime;
     p.SecondTime += p.FrameDelta;
@@ -159,9 +160,9 @@ constexpr OutPortHooks HooksOf(void (*worldPoint)(int x, int y, float& wx, float
         .enabled = [](int index) { return table.At(index).Enabled != 0; },
         .count = [] { return table.Count(); },
         .beginFrame =
-            [](uint32_t now, uint32_t& delta) {
+            [](uint32_t now, bool capped, uint32_t& delta) {
                 auto& port = table.Current();
-                if (!BeginFrame(port, now)) return false;
+                if (!BeginFrame(port, now, capped)) return false;
                 delta = port.FrameDelta;
                 return true;
             },

@@ -46,4 +46,27 @@ bool ParseFrameList(const char* text, FrameList& out);
 // adds one line to `problems`, in the words the log shows.
 Switches ReadSwitches(const char* (*lookup)(const char* name), std::vector<std::string>& problems);
 
+// ---- The run ------------------------------------------------------------------------------------
+// The frame drives a run through these; log lines go to the engine log, or to standard error
+// where the build or the options keep no log.
+
+// Sets a switch from code, as its variable would (the variable, when set, still decides).
+// False, with the reason in `why`, for an unknown name or a value the variable would refuse;
+// nullptr or "" unsets it.
+bool SetSwitch(const char* name, const char* value, std::string& why);
+// Start-up, after the log is open and before the window exists: reads the switches, logs what
+// is refused, sets the fixed clock and starts a recording or a replay.
+void StartRun();
+// A frame of the main out port was drawn and swapped: counts it (from 1) and tells the input
+// session. Its capture and the end after KREL_EXIT_AFTER wait for FinishFrame, which krelStart's
+// loop calls after its pass over the out ports and an embedded host's frame right away.
+void MainFrameSwapped();
+// Writes the capture of the frame just counted, when it is listed. True when the program is to
+// end now (the frame KREL_EXIT_AFTER names was drawn), once.
+bool FinishFrame();
+// Teardown: completes a recording, ends a replay, logs listed frames that were never drawn.
+void EndRun();
+// Main out port frames drawn since start-up.
+uint32_t FramesDrawn();
+
 } // namespace krel::runmode

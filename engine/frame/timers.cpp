@@ -2,7 +2,8 @@
 // calls the procedure (asynchronous) or marks it due for the next frame (synchronous). The
 // input thread is a timer too. Slots and threads share only atomic flags. A stopped timer's
 // thread wakes at once and is joined at teardown (or when its slot is taken again, or at
-// process exit), so no engine thread outlives the engine.
+// process exit), so no engine thread outlives the engine. Under the fixed clock a timer has
+// no thread: the frame fires it at its times (RunDue).
 #include "engine/frame/timers.h"
 
 #include "engine/frame/build.h"
@@ -37,7 +38,7 @@ using TimerProc = void (*)(uint32_t elapsed);
 
 // The time base of elapsed times (the build's rules).
 uint32_t TimerClock() {
-    return ThisBuild().rules.timersOnTickCount ? plat::TickCount() : EngineTime();
+    return ThisBuild().rules.timersOnTickCount ? FrameTick() : EngineTime();
 }
 
 constexpr uint64_t kActive = 1;
@@ -79,6 +80,61 @@ void ThreadEntry(void* arg) {
 
 void JoinSlot(TimerSlot& s) {
     plat::JoinThread(s.thread.exchange(nullptr));
+}
+
+// A timer started under the fixed clock. Used on the render thread only.
+struct FixedTimer {
+    uint32_t generation = 0; // the slot's generation it was started with; 0: none
+    uint64_t due = 0;        // the fixed clock's milliseconds of its next time
+    uint32_t interval = 0;
+    bool synchronous = false;
+    bool inputs = false;
+    input::Poller* poller = nullptr; // the input timer's devices
+};
+std::array<FixedTimer, 4> g_fixed;
+
+bool FixedActive(size_t i) {
+    return g_fixed[i].generation != 0 &&
+           g_slots[i].state.load() == ActiveState(g_fixed[i].generation);
+}
+
+// Lets go of the devices of input timers that were stopped.
+void ReapFixed() {
+    for (size_t i = 0; i < g_fixed.size(); ++i)
+        if (g_fixed[i].poller && !FixedActive(i)) {
+            input::ClosePoller(g_fixed[i].poller);
+            g_fixed[i].poller = nullptr;
+        }
+}
+
+// Forgets slot i's fixed-clock timer (its slot is taken again).
+void DropFixed(size_t i) {
+    input::ClosePoller(g_fixed[i].poller);
+    g_fixed[i] = FixedTimer{};
+}
+
+// One time of timer i, which came at or before the fixed clock's `now`.
+void FireFixed(size_t i, uint64_t now) {
+    FixedTimer& t = g_fixed[i];
+    TimerSlot& s = g_slots[i];
+    const uint64_t at = t.due;
+    const uint64_t period = t.interval != 0 ? t.interval : 1;
+    if (t.synchronous || t.inputs) {
+        t.due = at + period * ((now - at) / period + 1); // the first time after now
+        if (t.inputs) input::Poll(t.poller);
+        s.pending = true;
+        Frame().timerPending = true;
+        return;
+    }
+    // An interval of 0 (a thread that never sleeps) is called once per frame.
+    t.due = t.interval != 0 ? at + t.interval : now + 1;
+    const bool onTicks = ThisBuild().rules.timersOnTickCount;
+    const uint32_t clock = onTicks ? uint32_t(at) : EngineTime();
+    if (void* cb = s.callback.load()) {
+        reinterpret_cast<TimerProc>(cb)(clock - s.lastCall.load());
+        gl::Forget(); // the procedure may have changed GL state
+    }
+    s.lastCall = onTicks ? uint32_t(at) : EngineTime();
 }
 
 // Set while the library is being unloaded: its fini functions run before the destructors of
@@ -133,6 +189,21 @@ void Release(const SlotTicket& t) {
     g_slots[size_t(t.slot)].state.compare_exchange_strong(expected, expected & ~kActive);
 }
 
+void RunDue() {
+    const uint64_t now = Frame().fixedTime;
+    ReapFixed();
+    for (;;) {
+        size_t next = g_fixed.size();
+        for (size_t i = 0; i < g_fixed.size(); ++i)
+            if (FixedActive(i) && g_fixed[i].due <= now &&
+                (next == g_fixed.size() || g_fixed[i].due < g_fixed[next].due))
+                next = i;
+        if (next == g_fixed.size()) return;
+        FireFixed(next, now);
+        if (!Frame().running) return; // a callback tore the engine down
+    }
+}
+
 void ServePending() {
     // Flags are cleared before their callbacks run: a timer that fires again meanwhile sets them
     // again and is served at the next frame instead of being lost.
@@ -169,6 +240,7 @@ void ResetTimes() {
 void JoinAll() {
     for (TimerSlot& s : g_slots)
         JoinSlot(s);
+    ReapFixed();
 }
 
 int32_t Add(bool synchronous, void* proc, uint32_t interval) {
@@ -181,9 +253,24 @@ int32_t Add(bool synchronous, void* proc, uint32_t interval) {
         if (!s.state.compare_exchange_strong(state, ActiveState(generation))) continue;
         EndWithTheLibrary();
         JoinSlot(s); // the slot's previous thread, stopped and woken already
+        DropFixed(i);
         s.callback = proc;
         const SlotTicket ticket{int(i), generation, proc, interval, synchronous};
-        auto* start = new (std::nothrow) ThreadStart{ticket, proc == Frame().callbacks[2]};
+        const bool inputs = proc == Frame().callbacks[2];
+        if (FixedStep() != 0) {
+            // A timer without a procedure frees its slot at once, as its thread would.
+            if (!proc) {
+                Release(ticket);
+                return int32_t(i);
+            }
+            // The first time is at least a millisecond ahead: a callback that adds a timer
+            // never has it fire within the same round.
+            g_fixed[i] = FixedTimer{generation, Frame().fixedTime + (interval != 0 ? interval : 1),
+                                    interval,   synchronous,
+                                    inputs,     inputs ? input::OpenPoller() : nullptr};
+            return int32_t(i);
+        }
+        auto* start = new (std::nothrow) ThreadStart{ticket, inputs};
         plat::Thread* thread = start ? plat::StartThread(ThreadEntry, start) : nullptr;
         if (!thread) {
             // No thread could be started: the slot is not in use.

@@ -10,6 +10,12 @@ namespace krel::timers {
 int32_t Add(bool synchronous, void* proc, uint32_t interval);
 // Runs the callbacks of pending slots on the render thread (only while TimerPending is set).
 void ServePending();
+// Under the fixed clock timers have no threads: this fires, on the render thread, every timer
+// whose time has come by the fixed clock, in the order of their times (slot order between
+// equal times). An asynchronous timer is called once for each of its times; a synchronous one
+// and the input timer (which polls the devices then) are marked pending once, however many of
+// their periods passed, for ServePending.
+void RunDue();
 // Marks every slot inactive and wakes their threads, which then end.
 void StopAll();
 // Puts every slot's LastCall back to 0, as at load (a fresh start of the engine).

@@ -158,7 +158,8 @@ void LoadExtensions() {
 }
 
 void SetSwapInterval(int interval) {
-    plat::SetSwapInterval(interval);
+    // The fixed clock draws as fast as it can: no swap waits for the display.
+    plat::SetSwapInterval(FixedStep() != 0 ? 0 : interval);
 }
 
 void ReleaseGLContext() {

@@ -243,7 +243,7 @@ KREL_API PCursorSprite krelEnableCursor(PTexture Texture, float Width, float Hei
     g_cursor.FramesY = 1;
     g_cursor.Reserved = 1;
     g_cursor.FrameDelay = 0;
-    g_cursor.LastFrameTime = plat::TickCount();
+    g_cursor.LastFrameTime = FrameTick();
     g_cursor.Visible = 1;
     g_cursor.Enabled = 1;
     return &g_cursor;

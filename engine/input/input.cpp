@@ -13,6 +13,7 @@
 #include "kestrel_platform.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 namespace krel::input {
@@ -234,32 +235,53 @@ void ResetJoystick() {
     Put(*Fields().joystickPresent, uint8_t(0));
 }
 
-void RunInputThread(timers::SlotTicket ticket) {
-    // The options of the start that made this thread; a later start makes a thread of its own.
-    const bool direct = HasOption(kPollDevices);
-    const SharedRules rules = ThisBuild().rules;
+struct Poller {
+    // The options of the start that opened it; a later start opens a poller of its own.
+    bool direct = HasOption(kPollDevices);
+    SharedRules rules = ThisBuild().rules;
     Devices devices;
-    if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
-        ReleaseDevices(devices);
+};
+
+Poller* OpenPoller() {
+    auto* p = new (std::nothrow) Poller;
+    if (p && (p->direct || p->rules.inputThreadAlwaysSetsUp) && !SetUpDevices(p->devices))
+        ReleaseDevices(p->devices);
+    return p;
+}
+
+void Poll(Poller* p) {
+    if (!p) return;
+    // What the last inputs call read of the record was read before this poll writes.
+    (void)g_keysOwner.load(std::memory_order_acquire);
+    Devices& devices = p->devices;
+    if (p->direct) {
+        if (devices.keyboard) ReadKeyboard(devices);
+        if (devices.mouse) ReadMouse(devices);
+        if (Get(*Fields().joystickPresent) && devices.joystick) ReadJoystick(devices);
+    } else if (p->rules.inputThreadAlwaysSetsUp) {
+        uint8_t keys[256];
+        plat::GetKeyboardState(keys);
+        PublishPolledKeys(keys);
+    }
+}
+
+void ClosePoller(Poller* p) {
+    if (!p) return;
+    ReleaseDevices(p->devices);
+    delete p;
+}
+
+void RunInputThread(timers::SlotTicket ticket) {
+    Poller* poller = OpenPoller();
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
-            // What the last inputs call read of the record was read before this poll writes.
-            (void)g_keysOwner.load(std::memory_order_acquire);
-            if (direct) {
-                if (devices.keyboard) ReadKeyboard(devices);
-                if (devices.mouse) ReadMouse(devices);
-                if (Get(*Fields().joystickPresent) && devices.joystick) ReadJoystick(devices);
-            } else if (rules.inputThreadAlwaysSetsUp) {
-                uint8_t keys[256];
-                plat::GetKeyboardState(keys);
-                PublishPolledKeys(keys);
-            }
+            Poll(poller);
             timers::MarkPending(ticket);
         }
     }
-    ReleaseDevices(devices);
+    ClosePoller(poller);
     timers::Release(ticket);
 }
 

@@ -47,4 +47,15 @@ void ResetRecord();
 // Body of the input thread serving a timer slot; runs on that thread.
 void RunInputThread(timers::SlotTicket ticket);
 
+// An input timer's devices, set up as the options of the start ask, and its poll: what the
+// input thread does, for the frame's own thread to do under the fixed clock. A poller belongs
+// to the thread that opened it. A poller without devices reads nothing; nullptr when there is
+// no memory for one (polling it does nothing).
+struct Poller;
+Poller* OpenPoller();
+// One period's reads of the devices into the record.
+void Poll(Poller* poller);
+// Releases the devices and the poller; nullptr is ignored.
+void ClosePoller(Poller* poller);
+
 } // namespace krel::input
