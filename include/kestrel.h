@@ -106,7 +106,7 @@ KREL_API void krelRegisterProc(int32_t Index, void* Proc);
    the end-of-frame callback, the frame being finished; elsewhere, the frame last drawn. False,
    with a log line saying why, without a window or when the file cannot be written. */
 KREL_API uint8_t krelSaveFrame(const char* FileName);
-/* Sets a run switch from code, as its environment variable would, for the next krelInit; the
+/** Sets a run switch from code, as its environment variable would, for the next krelInit; the
    variable, when set, still decides. Name is one of KREL_FIXED_STEP, KREL_CAPTURE,
    KREL_CAPTURE_FRAMES, KREL_EXIT_AFTER, KREL_RECORD, KREL_REPLAY; Value nil or "" unsets it.
    False, with a log line saying why, for another name or a value the variable would refuse.
@@ -119,7 +119,7 @@ KREL_API uint8_t krelSaveFrame(const char* FileName);
      KREL_RECORD=FILE         writes the run's input, frame by frame, to FILE
      KREL_REPLAY=FILE         feeds FILE's input back at its frames; real input is ignored */
 KREL_API uint8_t krelSetRunSwitch(const char* Name, const char* Value);
-/* A seed for the program's own random numbers: the tick count, or under the fixed clock the
+/** A seed for the program's own random numbers: the tick count, or under the fixed clock the
    same value in every run. */
 KREL_API uint32_t krelGetRandomSeed(void);
 
