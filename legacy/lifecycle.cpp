@@ -4,12 +4,12 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/loop.h"
 #include "engine/frame/timers.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_files.h"
-#include "legacy/lists.h"
 #include "legacy/outports.h"
 #include "legacy/sprites.h"
 #include "legacy/text.h"
@@ -31,6 +31,7 @@ bool g_up = false;       // started and not yet torn down
 bool g_started = false;  // a start-up ran since load
 bool g_inLoop = false;   // krelStart's message loop is running
 bool g_inRender = false; // krelRender is drawing a frame
+bool g_tearingDown = false;
 
 // Marks the frame in progress for as long as it runs.
 struct RenderScope {
@@ -42,9 +43,11 @@ struct RenderScope {
 uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
                  uint32_t interval) {
-    // Start-up from a callback inside the loop or a frame would pull the window and the
-    // rendering context from under them: refused.
-    if (g_inLoop || g_inRender) return 0;
+    // Start-up from a callback inside the loop, a frame, the window procedure or a teardown
+    // would pull the window and the rendering context from under them, and one from a timer
+    // thread would make that thread their owner: refused.
+    if (g_inLoop || g_inRender || g_tearingDown || lifetime::Walking() || plat::OnEngineThread())
+        return 0;
     // A start while the engine is up first takes the running engine down.
     if (g_up) legacy::lifecycle::TearDown(false);
     plat::ResetMessages();
@@ -94,7 +97,6 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
 void DrawZLevels() {
     using namespace legacy;
     const uint8_t last = uint8_t(sprites::ZLevelsCount() - 1);
-    BeginPass();
     for (int z = 0; z <= last; ++z) {
         sprites::DrawEasySprites(uint8_t(z));
         sprites::DrawExSprites(uint8_t(z));
@@ -105,7 +107,6 @@ void DrawZLevels() {
         widgets::DrawSliders(uint8_t(z));
         if (!g_frame.running) break; // a procedure tore the engine down
     }
-    EndPass();
 }
 
 } // namespace
@@ -117,7 +118,10 @@ FrameState& Frame() {
 namespace legacy::lifecycle {
 
 void TearDown(bool windowPath) {
-    if (!g_up) return;
+    // A teardown that a callback of this one asks for is this one.
+    if (!g_up || g_tearingDown) return;
+    g_tearingDown = true;
+    lifetime::NoteTeardown(); // a walk that runs ends at its next return from application code
     g_frame.running = false;
     timers::StopAll();
     plat::Sleep(50);
@@ -134,6 +138,7 @@ void TearDown(bool windowPath) {
     if (windowPath) krelClearEffects();
     window::ReleaseGLContext();
     g_up = false;
+    g_tearingDown = false;
     // The message loop ends with the engine, whichever path took it down.
     if (windowPath || g_inLoop) plat::PostQuitMessage();
 }
@@ -169,6 +174,8 @@ KREL_API void krelRender(void) {
     // A callback of the frame cannot draw a frame of its own.
     if (!g_frame.running || g_inRender) return;
     RenderScope scope;
+    // Records that application code deletes during the frame are freed when it ends.
+    lifetime::WalkScope walk;
     // Application code ran since the last frame and may have changed GL state.
     gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
@@ -187,6 +194,7 @@ KREL_API void krelRender(void) {
     if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1])) {
         render(g_frame.currentOutPort);
         gl::Forget();
+        if (!g_frame.running) return;
     }
     plat::SwapBuffers();
     // Timers due since the last frame, on real milliseconds; the key states are not refreshed.

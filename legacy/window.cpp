@@ -6,6 +6,7 @@
 #include "engine/frame/extensions.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "legacy/lifecycle.h"
@@ -53,7 +54,14 @@ void ReleaseGLContext() {
 }
 
 int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
-    if (auto client = reinterpret_cast<TClient_wnd_proc>(Callback(0))) client(msg, wparam, lparam);
+    // Records that the callbacks of this message delete are freed when its handling ends.
+    lifetime::WalkScope walk;
+    if (auto client = reinterpret_cast<TClient_wnd_proc>(Callback(0))) {
+        const uint32_t teardowns = lifetime::Teardowns();
+        client(msg, wparam, lparam);
+        // The callback took the engine down: nothing of it handles the message any more.
+        if (lifetime::Teardowns() != teardowns) return plat::DefWindowProc(msg, wparam, lparam);
+    }
     FrameState& f = Frame();
     switch (msg) {
     case WM_CREATE:

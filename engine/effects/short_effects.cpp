@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/outports.h"
 #include "engine/platform/platform.h"
 
@@ -31,7 +32,6 @@ struct Chunk {
 };
 
 std::vector<Chunk*> g_chunks;
-std::vector<Chunk*> g_released; // released during a pass, freed when it ends
 int g_passDepth = 0;
 uint64_t g_passSerial = 0;
 uint32_t g_generation = 0; // changes whenever the table is released
@@ -53,39 +53,23 @@ Chunk* NewChunk() {
     return c;
 }
 
-void FreeChunk(Chunk* c) {
+void FreeChunk(void* block) {
+    Chunk* c = static_cast<Chunk*>(block);
     if (c->low)
         plat::FreeLow(c, sizeof(Chunk));
     else
         std::free(c);
 }
 
-void FreeAll(std::vector<Chunk*>& chunks) {
-    for (Chunk* c : chunks)
-        FreeChunk(c);
-    std::vector<Chunk*>().swap(chunks);
-}
-
-// Drops the table. During a pass its blocks stay readable until the pass ends: the callback
+// Drops the table. During a walk its blocks stay readable until the walk ends: the callback
 // that released it still holds its record.
 void ReleaseTable() {
     if (g_chunks.empty()) return;
     ++g_generation;
-    if (g_passDepth == 0) {
-        FreeAll(g_chunks);
-        return;
-    }
-    if (g_released.empty()) {
-        g_released.swap(g_chunks);
-        return;
-    }
-    try {
-        g_released.insert(g_released.end(), g_chunks.begin(), g_chunks.end());
-        std::vector<Chunk*>().swap(g_chunks);
-    } catch (const std::bad_alloc&) {
-        // Blocks a running callback may still read are kept rather than freed under it.
-        g_chunks.clear();
-    }
+    std::vector<Chunk*> chunks;
+    chunks.swap(g_chunks);
+    for (Chunk* c : chunks)
+        lifetime::Retire(c, FreeChunk);
 }
 
 // The first free record, in index order; the table grows by a block when every record runs.
@@ -198,6 +182,7 @@ void RunShortEffects(bool beforeSprites) {
     // first run in a later pass.
     const size_t size = g_chunks.size() * kGrowth;
     const uint32_t generation = g_generation;
+    lifetime::WalkScope walk;
     ++g_passDepth;
     const uint64_t serial = ++g_passSerial;
     for (size_t i = 0; i < size && g_generation == generation; ++i) {
@@ -217,7 +202,7 @@ void RunShortEffects(bool beforeSprites) {
         }
         if (!EndOrTick(e, now, generation)) break;
     }
-    if (--g_passDepth == 0) FreeAll(g_released);
+    --g_passDepth;
 }
 
 void TearDownShortEffects() {

@@ -5,6 +5,7 @@
 #include "engine/effects/short_effects.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/loop.h"
 #include "engine/frame/log.h"
 #include "engine/frame/outport_table.h"
@@ -30,6 +31,7 @@ bool g_up = false;       // started and not yet torn down
 bool g_started = false;  // a start-up ran since load
 bool g_inLoop = false;   // krelStart's message loop is running
 bool g_inRender = false; // krelRender is drawing a frame
+bool g_tearingDown = false;
 
 void SetClock(uint32_t step) {
     std::atomic_ref<uint32_t>(g_frame.frameStep).store(step, std::memory_order_relaxed);
@@ -43,9 +45,11 @@ void SetClock(uint32_t step) {
 uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int32_t y,
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
                  uint32_t interval) {
-    // Start-up from a callback inside the loop or a frame would pull the window and the
-    // rendering context from under them: refused.
-    if (g_inLoop || g_inRender) return 0;
+    // Start-up from a callback inside the loop, a frame, the window procedure or a teardown
+    // would pull the window and the rendering context from under them, and one from a timer
+    // thread would make that thread their owner: refused.
+    if (g_inLoop || g_inRender || g_tearingDown || lifetime::Walking() || plat::OnEngineThread())
+        return 0;
     // A start while the engine is up first takes the running engine down.
     if (g_up) lifecycle::TearDown(false);
     plat::ResetMessages();
@@ -113,7 +117,10 @@ FrameState& Frame() {
 namespace lifecycle {
 
 void TearDown(bool windowPath) {
-    if (!g_up) return;
+    // A teardown that a callback of this one asks for is this one.
+    if (!g_up || g_tearingDown) return;
+    g_tearingDown = true;
+    lifetime::NoteTeardown(); // a walk that runs ends at its next return from application code
     g_frame.running = false;
     timers::StopAll();
     if (windowPath)
@@ -131,6 +138,7 @@ void TearDown(bool windowPath) {
     effects::TearDownShortEffects();
     window::ReleaseGLContext();
     g_up = false;
+    g_tearingDown = false;
     if (windowPath) log::Write("Normal exiting...", true, true);
     // The message loop ends with the engine, whichever path took it down.
     if (windowPath || g_inLoop) plat::PostQuitMessage();
@@ -176,6 +184,8 @@ struct RenderScope {
 KREL_API void krelRender(void) {
     if (!g_frame.running || g_inRender) return;
     RenderScope scope;
+    // Records that application code deletes during the frame are freed when it ends.
+    lifetime::WalkScope walk;
     // Application code ran since the last frame and may have changed GL state.
     gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
@@ -204,16 +214,19 @@ KREL_API void krelRender(void) {
     if (!g_frame.running) return; // a callback tore the engine down
     // The out port's layer range as it stood when the frame began, in increasing order.
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
-    for (int layer = firstLayer; layer <= lastLayer; ++layer)
+    // A callback that tore the engine down during the frame ends it at its return.
+    for (int layer = firstLayer; layer <= lastLayer && g_frame.running; ++layer)
         sprites::DrawLayer(layer);
+    if (!g_frame.running) return;
     gui::DrawCursor(); // when enabled and visible
+    if (!g_frame.running) return;
     effects::RunShortEffects(false);
-    // A callback that tore the engine down during the frame ends it here.
     if (!g_frame.running) return;
 
     if (auto render = reinterpret_cast<TRender_proc>(g_frame.callbacks[1])) {
         render(g_frame.currentOutPort);
         gl::Forget();
+        if (!g_frame.running) return;
     }
     plat::SwapBuffers();
     plat::Sleep(0);

@@ -4,10 +4,10 @@
 #include "engine/sprites/layers.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/outports.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,10 +18,6 @@ namespace {
 // An empty vector is an empty layer (no array); a nullptr element is a free slot.
 std::array<std::vector<void*>, kLayerCount> g_layers;
 std::array<KindHooks, kKindCount> g_hooks{};
-
-// Records freed while a layer is drawn, released when that drawing ends.
-int g_drawing = 0;
-std::vector<void*> g_pendingFree;
 
 static_assert(offsetof(RecordHead, Slot) == offsetof(TEasySprite, Slot));
 static_assert(offsetof(RecordHead, Layer) == offsetof(TEasySprite, Layer));
@@ -58,25 +54,28 @@ size_t PlaceIndex(std::vector<void*>& layer) {
     return n;
 }
 
-// What the four sprite deletes take: the four sprite kinds, and records whose tag was set to 7
-// or more (hidden from drawing) that own nothing but their block, as the layer clear treats
-// them. Text sprites, buttons and sliders own more and have deletes of their own.
+// What the four sprite deletes take: records made as one of the four sprite kinds, whatever
+// their tag says now. Text sprites, buttons and sliders own more and have deletes of their own.
 bool FreedBySpriteDelete(const void* record) {
-    const uint8_t kind = static_cast<const RecordHead*>(record)->SpriteType;
-    return kind <= stUserObject || kind >= kKindCount;
+    return lifetime::KindOf(record) <= stUserObject;
+}
+
+// The hooks of the kind a record was made as.
+const KindHooks& MadeHooks(const void* record) {
+    return HooksOf(lifetime::KindOf(record));
 }
 
 void ClearLayer(std::vector<void*>& layer) {
     if (layer.empty()) return;
-    for (size_t i = 0; i < layer.size(); ++i) {
-        void* record = layer[i];
+    // The array goes first: a release routine finds the layer empty.
+    std::vector<void*> records;
+    records.swap(layer);
+    for (void* record : records) {
         if (!record) continue;
-        const uint8_t kind = Head(record)->SpriteType;
-        if (kind < kKindCount && g_hooks[kind].release) g_hooks[kind].release(record);
-        layer[i] = nullptr;
-        FreeRecord(record);
+        const KindHooks& hooks = MadeHooks(record);
+        if (hooks.release) hooks.release(record);
+        lifetime::RetireRecord(record, hooks.dispose);
     }
-    std::vector<void*>().swap(layer);
 }
 
 } // namespace
@@ -90,7 +89,7 @@ void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    void* record = std::calloc(1, size);
+    void* record = lifetime::NewRecord(size, kind);
     if (!record) return nullptr;
     RecordHead* head = Head(record);
     head->SpriteType = kind;
@@ -101,23 +100,10 @@ void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
 }
 
 void RemoveRecord(void* record) {
-    if (!record) return;
+    if (!record || lifetime::IsRetired(record)) return;
     void** slot = Head(record)->Slot;
-    FreeRecord(record);
     if (slot) *slot = nullptr;
-}
-
-void FreeRecord(void* record) {
-    if (g_drawing > 0) {
-        try {
-            g_pendingFree.push_back(record);
-            return;
-        } catch (const std::bad_alloc&) {
-            // Keeping the block alive is the safe choice when it cannot be queued.
-            return;
-        }
-    }
-    std::free(record);
+    lifetime::RetireRecord(record, MadeHooks(record).dispose);
 }
 
 void SetKindHooks(uint8_t kind, KindHooks hooks) {
@@ -137,18 +123,6 @@ void* LayerElement(int layer, size_t index) {
     if (layer < 0 || layer >= kLayerCount) return nullptr;
     const std::vector<void*>& array = g_layers[size_t(layer)];
     return index < array.size() ? array[index] : nullptr;
-}
-
-void BeginDrawing() {
-    ++g_drawing;
-}
-
-void EndDrawing() {
-    if (g_drawing > 0 && --g_drawing == 0) {
-        for (void* record : g_pendingFree)
-            std::free(record);
-        g_pendingFree.clear();
-    }
 }
 
 } // namespace krel::sprites
@@ -202,8 +176,8 @@ KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc) {
     return s;
 }
 
-// The four deletes are one: each takes a record of any of the four sprite kinds (or one hidden
-// by a tag of 7 or more). Text sprites, buttons and sliders are left to their own deletes.
+// The four deletes are one: each takes a record made as any of the four sprite kinds (hidden by
+// a tag of 7 or more too). Text sprites, buttons and sliders are left to their own deletes.
 static void DeleteSprite(void* sprite) {
     if (sprite && FreedBySpriteDelete(sprite)) RemoveRecord(sprite);
 }
@@ -222,7 +196,8 @@ KREL_API void krelDeleteUserObject(PUserObject Sprite) {
 }
 
 KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer) {
-    if (!Sprite || NewLayer >= kLayerCount) return;
+    // A record deleted during the running walk stays off the layers.
+    if (!Sprite || NewLayer >= kLayerCount || lifetime::IsRetired(Sprite)) return;
     std::vector<void*>& array = g_layers[NewLayer];
     size_t index = 0;
     try {
