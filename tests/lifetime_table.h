@@ -4,16 +4,28 @@
 // freed record goes wrong in the release build too, not only under AddressSanitizer.
 #pragma once
 
+#include "harness_core.h"
+
+#include "engine/frame/frame.h"
+#include "kestrel_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
+
+// The calls of whichever build the test links that both make alike.
+extern "C" void krelRender(void);
+extern "C" int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint32_t Interval);
+extern "C" void krelDeleteTimer(int32_t Index);
 
 namespace lifetime_table {
 
@@ -116,6 +128,62 @@ inline void Arm(Code code, Act act) {
     g_cell.target = nullptr;
 }
 
+// Client pixels over the scenes' button and slider (on a 160 x 120 window).
+constexpr int32_t kButtonPx = 100 | 5 << 16, kSliderPx = 100 | 45 << 16;
+
+// One frame 20 ms after the last.
+inline void Step() {
+    krel::testing::AdvanceTicks(20);
+    krelRender();
+}
+
+// Runs the engine until the armed code has run, for the codes both builds have: the window
+// callback and the button on a move over the button, the slider on a press on it, the threaded
+// timer (`threadedTimer`, calling Fire) while this thread waits for its act as an application
+// serialises it, and frames for the rest (timers and the input thread mark their calls due in
+// real time).
+inline void DriveUntilFired(Code code, void (*threadedTimer)(uint32_t)) {
+    using krel::testing::Deliver;
+    switch (code) {
+    case Code::Window:
+    case Code::Button:
+        Deliver(WM_MOUSEMOVE, 0, kButtonPx);
+        break;
+    case Code::Slider:
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kSliderPx);
+        break;
+    case Code::ThreadedTimer: {
+        const int32_t timer = krelAddTimer(0, threadedTimer, 1);
+        for (int i = 0; i < 5000 && !g_cell.fired; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!g_cell.tornDown) krelDeleteTimer(timer);
+        break;
+    }
+    default:
+        for (int i = 0; i < 2500 && !g_cell.fired; ++i) {
+            Step();
+            if (!g_cell.fired) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        break;
+    }
+}
+
+// What follows the act: two frames, mouse events over the widgets while the engine runs, and
+// the frame drawn after them.
+inline krel::testing::Image Aftermath() {
+    using krel::testing::Deliver;
+    Step();
+    Step();
+    if (krel::Frame().running) {
+        Deliver(WM_MOUSEMOVE, 0, kButtonPx);
+        Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kButtonPx);
+        Deliver(WM_MOUSEMOVE, MK_LBUTTON, kSliderPx);
+        Deliver(WM_LBUTTONUP, 0, kSliderPx);
+    }
+    krel::testing::AdvanceTicks(20);
+    return krel::testing::RenderAndCapture();
+}
+
 // Fills freed memory with a pattern for the whole test program (the sanitizers' allocator has
 // its own way of catching such reads and ignores this).
 inline const int kPerturbFreed = mallopt(M_PERTURB, 0xA5);
@@ -124,8 +192,7 @@ inline const int kPerturbFreed = mallopt(M_PERTURB, 0xA5);
 //   bool Has(Code, Act)  whether the cell exists (the act names a record the code has)
 //   void Start(Code)     the engine up and the scene built for that code
 //   void Drive(Code)     runs frames and messages until the armed code has run
-//   void Aftermath()     more frames and, while the engine is up, mouse events over the widgets
-//   void Check(Act)      what must hold after the act
+//   void Check(Act, const Image&)  what must hold after the act, given the frame drawn after it
 //   void Stop()          the engine down, ready for the next cell
 template <typename Scene>
 void RunCells(Code code) {
@@ -137,9 +204,9 @@ void RunCells(Code code) {
         Arm(code, act);
         Scene::Drive(code);
         EXPECT_TRUE(g_cell.fired) << "the code never ran";
-        Scene::Aftermath();
+        const krel::testing::Image after = Aftermath();
         if (g_cell.fired) {
-            Scene::Check(act);
+            Scene::Check(act, after);
             if (TearsDown(act)) {
                 EXPECT_EQ(g_cell.callsAfterTeardown, 0) << "application code ran after teardown";
                 if (act == Act::DestroyAndInit) {

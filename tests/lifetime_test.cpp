@@ -14,9 +14,6 @@
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
 
-#include <chrono>
-#include <thread>
-
 using namespace krel;
 using namespace krel::testing;
 using namespace lifetime_table;
@@ -48,16 +45,12 @@ struct Records {
     const TParticle *easyBehindPool = nullptr, *easyFrontPool = nullptr;
     const TParticle *animBehindPool = nullptr, *animFrontPool = nullptr;
     const TParticle* cursorBehindPool = nullptr;
-    int32_t timer = -1;
 };
 Records g;
-Image g_last; // the frame drawn after the act
 
 // Pixels of the probes: the easy sprite, the animated sprite, the text.
 constexpr float kEasyX = 0.5f, kEasyY = 0.5f, kAnimX = 1.5f, kAnimY = 0.5f;
 constexpr float kTextX = 0.25f, kTextY = 1.75f;
-// Client pixels over the button and the slider.
-constexpr int kButtonPx = 100 | 5 << 16, kSliderPx = 100 | 45 << 16;
 
 bool Listed(const void* record) {
     for (int layer = 0; layer < sprites::kLayerCount; ++layer)
@@ -292,61 +285,21 @@ struct Scene {
 
         krelMakeUserEvents(1000000, 0, 0, OnShortTick, nullptr);
         krelMakeUserEvents(1000000, 0, 0, OnShortTick, nullptr);
-        if (code == Code::SyncTimer) g.timer = krelAddTimer(1, OnSyncTimer, 1);
-    }
-
-    static void Step() {
-        AdvanceTicks(20);
-        krelRender();
+        if (code == Code::SyncTimer) krelAddTimer(1, OnSyncTimer, 1);
     }
 
     static void Drive(Code code) {
-        switch (code) {
-        case Code::Close:
+        if (code == Code::Close) {
             krelExit();
             PumpMessages();
-            break;
-        case Code::Window:
-        case Code::Button:
-            Deliver(WM_MOUSEMOVE, 0, kButtonPx);
-            break;
-        case Code::Slider:
-            Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kSliderPx);
-            break;
-        case Code::ThreadedTimer: {
-            // The frame waits while the timer's thread acts, as an application serialises it.
-            g.timer = krelAddTimer(0, OnThreadedTimer, 1);
-            for (int i = 0; i < 5000 && !g_cell.fired; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!g_cell.tornDown) krelDeleteTimer(g.timer);
-            break;
-        }
-        default:
-            // Timers and the input thread mark their calls due in real time.
-            for (int i = 0; i < 2500 && !g_cell.fired; ++i) {
-                Step();
-                if (!g_cell.fired) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            break;
+        } else {
+            DriveUntilFired(code, OnThreadedTimer);
         }
     }
 
-    static void Aftermath() {
-        Step();
-        Step();
-        if (HasRenderingContext()) {
-            Deliver(WM_MOUSEMOVE, 0, kButtonPx);
-            Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kButtonPx);
-            Deliver(WM_MOUSEMOVE, MK_LBUTTON, kSliderPx);
-            Deliver(WM_LBUTTONUP, 0, kSliderPx);
-        }
-        AdvanceTicks(20);
-        g_last = RenderAndCapture();
-    }
-
-    static void Check(Act act) {
+    static void Check(Act act, const Image& after) {
         const bool up = HasRenderingContext();
-        auto colour = [](float x, float y) { return sprites_scene::ColourAt(g_last, x, y); };
+        auto colour = [&](float x, float y) { return sprites_scene::ColourAt(after, x, y); };
         switch (act) {
         case Act::DeleteSelf:
         case Act::DeleteOwner:

@@ -13,10 +13,8 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 using namespace krel;
 using namespace krel::testing;
@@ -42,14 +40,10 @@ struct Records {
     PTextSprite text = nullptr;
     PButtonSprite button = nullptr;
     PSliderSprite slider = nullptr, slider2 = nullptr;
-    int32_t timer = -1;
     // Calls of the deletable callbacks after the act.
     int userCalls = 0, user2Calls = 0, buttonCalls = 0;
 };
 Records g;
-Image g_last;
-
-constexpr int kButtonPx = 100 | 5 << 16, kSliderPx = 100 | 45 << 16;
 
 void Perform(Act act, Code code) {
     switch (act) {
@@ -224,59 +218,15 @@ struct Scene {
         g.slider->OnChange = OnSlider;
         g.slider2 = krelAddSliderSprite(2, 1);
         g.slider2->Texture = g.texture;
-        if (code == Code::SyncTimer) g.timer = krelAddTimer(1, OnSyncTimer, 1);
+        if (code == Code::SyncTimer) krelAddTimer(1, OnSyncTimer, 1);
     }
 
-    static void Step() {
-        AdvanceTicks(20);
-        krelRender();
-    }
+    static void Drive(Code code) { DriveUntilFired(code, OnThreadedTimer); }
 
-    static void Drive(Code code) {
-        switch (code) {
-        case Code::Window:
-        case Code::Button:
-            Deliver(WM_MOUSEMOVE, 0, kButtonPx);
-            break;
-        case Code::Slider:
-            Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kSliderPx);
-            break;
-        case Code::ThreadedTimer:
-            // The frame waits while the timer's thread acts, as an application serialises it.
-            g.timer = krelAddTimer(0, OnThreadedTimer, 1);
-            for (int i = 0; i < 5000 && !g_cell.fired; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!g_cell.tornDown) krelDeleteTimer(g.timer);
-            break;
-        default:
-            for (int i = 0; i < 2500 && !g_cell.fired; ++i) {
-                Step();
-                if (!g_cell.fired) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            break;
-        }
-    }
-
-    static void Aftermath() {
-        Step();
-        Step();
-        if (Up()) {
-            Deliver(WM_MOUSEMOVE, 0, kButtonPx);
-            Deliver(WM_LBUTTONDOWN, MK_LBUTTON, kButtonPx);
-            Deliver(WM_MOUSEMOVE, MK_LBUTTON, kSliderPx);
-            Deliver(WM_LBUTTONUP, 0, kSliderPx);
-        }
-        AdvanceTicks(20);
-        g_last = RenderAndCapture();
-    }
-
-    // True while the engine runs (not torn down).
-    static bool Up() { return Frame().running; }
-
-    static void Check(Act act) {
-        const bool up = Up();
-        auto colour = [](float x, float y) {
-            return g_last.At(int(x * kPixelsPerUnit), int(y * kPixelsPerUnit));
+    static void Check(Act act, const Image& after) {
+        const bool up = Frame().running;
+        auto colour = [&](float x, float y) {
+            return after.At(int(x * kPixelsPerUnit), int(y * kPixelsPerUnit));
         };
         switch (act) {
         case Act::DeleteSelf:
