@@ -182,10 +182,11 @@ typedef TTexture* PTexture;
 
 /* Reads an image file (through DevIL with optDevIL, otherwise ".bmp" 24/32-bit uncompressed and
    ".tga" types 2 and 10) into a new texture with all mipmap levels; Linear (any non-zero value)
-   filters linearly, otherwise by the nearest texel. Nil when the file cannot be read, when the
-   image is larger than the driver takes or than a load may use (as krelAddTexture of the
-   current build), and before krelInit or after teardown. Only the first 255 characters of
-   FileName are used; with optDevIL a longer name gives nil. */
+   filters linearly, otherwise by the nearest texel. An image larger than the driver takes is
+   scaled down while the levels are built. Nil when the file cannot be read, when the load would
+   need more than 512 MiB of memory at its peak (as krelAddTexture of the current build), and
+   before krelInit or after teardown. Only the first 255 characters of FileName are used; with
+   optDevIL a longer name gives nil. */
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode);
 /* Enables texturing and binds Texture (with blending when its Alpha is set) and sets its

@@ -23,10 +23,12 @@ namespace krel {
 namespace {
 
 // The legacy frame state: timers measure real milliseconds; the inputs callback gets no key
-// refresh of its own; the input thread sets its devices up whatever the options.
+// refresh of its own; the input thread sets its devices up whatever the options; the mipmap
+// builder scales down images larger than the driver takes.
 FrameState g_frame{.rules = {.timersOnTickCount = true,
                              .keysBeforeInputsCall = false,
-                             .inputThreadAlwaysSetsUp = true}};
+                             .inputThreadAlwaysSetsUp = true,
+                             .mipmapsScaleLargeImages = true}};
 bool g_up = false;       // started and not yet torn down
 bool g_started = false;  // a start-up ran since load
 bool g_inLoop = false;   // krelStart's message loop is running

@@ -21,6 +21,10 @@ struct SharedRules {
     // The input thread sets its devices up whatever the options, and without optDirectInput
     // refreshes Keys with the virtual-key states once per period in place of polling.
     bool inputThreadAlwaysSetsUp = false;
+    // An image larger than the driver's largest texture is taken for an upload with mipmaps
+    // (the mipmap builder scales it down) when the load's estimated peak fits its budget;
+    // otherwise such an image is refused.
+    bool mipmapsScaleLargeImages = false;
 };
 
 struct FrameState {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace krel::plat {
@@ -74,6 +75,16 @@ void CloseFile(int32_t handle) {
     if (handle < 0) return;
     flock(handle, LOCK_UN);
     close(handle);
+}
+
+bool DirectoryWritable(const char* dir) {
+    struct stat st {};
+    return dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(dir, W_OK | X_OK) == 0;
+}
+
+const char* EnvironmentValue(const char* name) {
+    return std::getenv(name);
 }
 
 } // namespace krel::plat

@@ -221,4 +221,14 @@ bool ReadWholeFile(int32_t handle, std::vector<uint8_t>& out, size_t maxBytes);
 // Closes a handle of OpenFileExclusive and drops its lock; -1 is ignored.
 void CloseFile(int32_t handle);
 
+// Writes an 8-bit RGB image as a PNG file at `path`, replacing it whole (a reader never sees
+// half a file). Rows are `stride` bytes apart, top row first unless `bottomUp`. False, with the
+// reason in `why`, when the file cannot be written.
+bool WritePng(const char* path, int width, int height, const uint8_t* rgb, size_t stride,
+              bool bottomUp, std::string& why);
+// True when `dir` is a directory this process may create files in.
+bool DirectoryWritable(const char* dir);
+// The value of an environment variable; nullptr when it is not set.
+const char* EnvironmentValue(const char* name);
+
 } // namespace krel::plat

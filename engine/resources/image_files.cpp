@@ -83,11 +83,14 @@ uint32_t MaxTextureSide() {
     return side > 0 ? uint32_t(side) : 0;
 }
 
-// True when both sides lie in 1..the driver's largest texture side and the image, decoded at
-// `bytesPerPixel`, stays within the readers' cap.
-bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
+// True when both sides are at least 1, the image, decoded at `bytesPerPixel`, stays within the
+// readers' cap, and both sides lie within the driver's largest texture side, unless the build
+// lets the mipmap builder scale a larger image down (its cost is the load's estimated peak).
+bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps) {
     const uint32_t maxSide = MaxTextureSide();
-    return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide &&
+    if (maxSide == 0) return false; // no rendering context
+    const bool scaledDown = mipmaps && Frame().rules.mipmapsScaleLargeImages;
+    return width >= 1 && height >= 1 && (scaledDown || (width <= maxSide && height <= maxSide)) &&
            width * height * bytesPerPixel <= kMaxImageBytes;
 }
 
@@ -95,7 +98,7 @@ bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel) {
 // the sides, the readers' cap, and the estimated peak of the whole load.
 bool LoadFits(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t heldBytes,
               bool mipmaps) {
-    return SidesFit(width, height, bytesPerPixel) &&
+    return SidesFit(width, height, bytesPerPixel, mipmaps) &&
            LoadPeakBytes(uint32_t(width), uint32_t(height), bytesPerPixel, heldBytes, mipmaps,
                          MaxTextureSide()) <= kMaxLoadBytes;
 }
@@ -118,7 +121,8 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
         const size_t got = plat::ReadFileAt(file, 0, head, sizeof head);
         plat::CloseFile(file);
         uint32_t w = 0, h = 0;
-        if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) && !SidesFit(w, h, 3))
+        if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) &&
+            !SidesFit(w, h, 3, mipmaps))
             return false;
     }
     ILuint image = 0;

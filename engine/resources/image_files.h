@@ -26,9 +26,9 @@ struct ImageSource {
 // file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
 // a longer name being refused then, since DevIL would open the whole name; otherwise a ".bmp" or
 // ".tga" file (extension compared case-sensitively) with the engine's readers. Images that
-// would not fit the driver or the load's memory cap (for an upload with or without `mipmaps`)
-// are refused before they are read in full. False, with nothing held, when the file cannot be
-// read.
+// would not fit the driver (unless the build lets the mipmap builder scale them down for an
+// upload with `mipmaps`) or the load's memory cap are refused before they are read in full.
+// False, with nothing held, when the file cannot be read.
 bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out);
 // Releases what a source holds (its engine buffer or its DevIL image).
 void ReleaseImage(ImageSource& source);
