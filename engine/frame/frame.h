@@ -9,8 +9,8 @@
 
 namespace krel {
 
-// How a build runs the timers and the input thread that both builds of the library share. The
-// current build keeps the defaults; the legacy build's frame state sets its own.
+// How a build runs the modules that both builds of the library share: timers, the input thread,
+// image uploads (ThisBuild().rules, engine/frame/build.h).
 struct SharedRules {
     // Timer callbacks get the milliseconds of the system tick count since their previous call,
     // an asynchronous timer's next call counting from the tick count its elapsed time was
@@ -28,7 +28,6 @@ struct SharedRules {
 };
 
 struct FrameState {
-    SharedRules rules;
     uint16_t options = 0;
     void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
     bool running = false;
