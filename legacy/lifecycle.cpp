@@ -67,7 +67,12 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
             g_frame.callbacks[i] = (*procs)[i];
 
     timers::EndWithTheLibrary();
-    plat::StartWindowSystem();
+    // Without a display the program hears of it through the result (and a line on standard
+    // error), and goes on.
+    if (!plat::StartWindowSystem()) {
+        Report(("WINDOW_CREATE error: " + plat::WindowSystemError()).c_str());
+        return 0;
+    }
     const bool popup = !child && (options & optFullScreen);
     if (popup && (options & optChangeDisplayMode) && plat::TestDisplayMode(width, height))
         plat::SetDisplayMode(width, height);

@@ -29,6 +29,9 @@ struct SharedRules {
 
 struct FrameState {
     SharedRules rules;
+    // Where a failure the application should hear of is written, on the application's thread:
+    // the current build's log; without one (the legacy build keeps no log) standard error.
+    void (*report)(const char* line) = nullptr;
     uint16_t options = 0;
     void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
     bool running = false;
@@ -68,6 +71,9 @@ inline uint8_t CurrentOutPortIndex() {
 inline void* Callback(int slot) {
     return Frame().callbacks[slot];
 }
+// Writes one line about a failure through the build's report (Frame().report); on the
+// application's thread only.
+void Report(const char* line);
 
 // Entry points of GL_ARB_texture_compression, valid when Frame().textureCompression is set.
 struct CompressionEntryPoints {

@@ -22,12 +22,22 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace krel {
 namespace {
 
-FrameState g_frame;
+// Failures the application should hear of go to the log, or to standard error when this run
+// writes none.
+void ReportToLog(const char* line) {
+    if (log::Writing())
+        log::Write(line, true, true);
+    else
+        std::fprintf(stderr, "KestrelLib: %s\n", line);
+}
+
+FrameState g_frame{.rules = {}, .report = ReportToLog};
 bool g_up = false;       // started and not yet torn down
 bool g_started = false;  // a start-up ran since load
 bool g_inLoop = false;   // krelStart's message loop is running
@@ -72,7 +82,11 @@ uint32_t StartUp(bool child, uint16_t options, PCallProcs procs, int32_t x, int3
             g_frame.callbacks[i] = (*procs)[i];
 
     timers::EndWithTheLibrary();
-    plat::StartWindowSystem();
+    // Without a display the program hears of it through the result and the log, and goes on.
+    if (!plat::StartWindowSystem()) {
+        Report(("WINDOW_CREATE error: " + plat::WindowSystemError()).c_str());
+        return 0;
+    }
     const bool popup = !child && (options & optFullScreen);
     if (popup && (options & optChangeDisplayMode)) window::ChangeDisplayMode(width, height);
 

@@ -350,6 +350,8 @@ void PumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_PumpEvents();
     SDL_FilterEvents(TakeEvent, nullptr);
+    // A lost connection to the X server ends the engine window as its destruction would.
+    if (TakeLostWindow()) Enqueue(WM_DESTROY, 0, 0);
     const bool replaying = session::Replaying();
     for (;;) {
         Message m;
@@ -443,7 +445,8 @@ void WaitMessage() {
         pollfd fds[2];
         nfds_t count = 0;
         if (g_wakeFd >= 0) fds[count++] = pollfd{g_wakeFd, POLLIN, 0};
-        if (Display* dpy = XDisplayOf(EngineWindow(), nullptr)) {
+        Display* dpy = ConnectionLost() ? nullptr : XDisplayOf(EngineWindow(), nullptr);
+        if (dpy) {
             if (XPending(dpy) > 0) continue;
             fds[count++] = pollfd{ConnectionNumber(dpy), POLLIN, 0};
         }

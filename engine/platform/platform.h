@@ -14,9 +14,12 @@ namespace krel::plat {
 
 // ---- Window system ---------------------------------------------------------------------------
 
-// Starts the window system once per process. On failure writes one line to standard error and
-// ends the process with exit code 255 (the engine cannot run without it).
-void StartWindowSystem();
+// Starts the window system once per process (again after a failed start). False when it cannot
+// start (no display, or one that cannot be opened), and for the rest of the process once its
+// connection to the X server was lost: WindowSystemError then says why.
+bool StartWindowSystem();
+// Why the last StartWindowSystem failed ("" after a success).
+const std::string& WindowSystemError();
 // Takes down what StartWindowSystem set up: the window and its context, Xlib's error handler
 // and, when the engine started it, SDL with its display connection. For the library's unload,
 // once no engine thread runs.
