@@ -31,6 +31,10 @@ std::atomic<int> g_keysOwner{kKeysFree};
 // events keep arriving while it reads.
 constexpr int kMaxMouseReads = 64;
 
+// Set by an input thread whose device mouse falls back to the engine window's pointer events;
+// reported once, on the render thread, before the next inputs call.
+std::atomic<bool> g_reportWindowMouse{false};
+
 template <class T>
 void Put(T& field, T value) {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
@@ -197,6 +201,9 @@ void RefreshKeyStates() {
 }
 
 void BeginInputsCall(bool refreshKeys) {
+    if (g_reportWindowMouse.exchange(false))
+        Report("Device mouse: the X server has no XI2 raw events, so the mouse is read over the "
+               "engine window only");
     for (int expected = kKeysFree; !g_keysOwner.compare_exchange_weak(expected, kKeysServing);)
         expected = kKeysFree;
     if (refreshKeys) RefreshKeyStates();
@@ -240,6 +247,8 @@ void RunInputThread(timers::SlotTicket ticket) {
     Devices devices;
     if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
         ReleaseDevices(devices);
+    if (direct && devices.mouse && !plat::MouseReadsTheDevice(devices.set))
+        g_reportWindowMouse = true;
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
