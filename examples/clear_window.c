@@ -7,10 +7,11 @@
 #include "kestrel.h"
 #include "kestrel_platform.h"
 
-/* Checks the Escape key once per input period. */
+/* Once per input period: ends on Escape, down now or pressed since the last look (a quick tap
+   goes down and up between two looks). */
 static void OnInputs(uint32_t elapsed) {
     (void)elapsed;
-    if (krelGetInputs()->Keys[VK_ESCAPE] & 0x80) krelExit();
+    if (krelGetAsyncKeyState(VK_ESCAPE) != 0) krelExit();
 }
 
 /* Ends the run when the example's time is up. */
