@@ -3,8 +3,8 @@
 #include "legacy/text.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/gui/font_metrics.h"
 #include "engine/gui/widget_rules.h"
-#include "engine/platform/platform.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
 #include "legacy/textures.h"
@@ -15,15 +15,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace krel::legacy::text {
 namespace {
-
-// The metrics file: WidthCount, FirstChar, LastChar as little-endian 16-bit words, then
-// WidthCount bytes of advances.
-constexpr size_t kMetricsHeader = 6;
 
 // A text sprite and the engine's copy of its text, kept apart from the Text field, which the
 // application may point at a buffer of its own.
@@ -37,10 +31,6 @@ RecordList<TextBlock> g_texts;
 
 TextBlock* BlockOf(PTextSprite s) {
     return reinterpret_cast<TextBlock*>(s);
-}
-
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
 }
 
 // A copy of `text` of `length` + 1 bytes; nil for a nil text or when memory runs out.
@@ -128,18 +118,11 @@ using namespace krel::legacy::text;
 extern "C" {
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
-    if (!FontFile) return nullptr;
-    // The metrics first: a file that cannot be read whole gives no font (and loads no atlas).
-    const std::string name(FontFile, strnlen(FontFile, 255));
-    const int32_t file = plat::OpenFileExclusive(name.c_str());
-    if (file < 0) return nullptr;
-    std::vector<uint8_t> bytes;
-    const bool read = plat::ReadWholeFile(file, bytes, kMetricsHeader + 0xFFFF);
-    plat::CloseFile(file);
-    if (!read || bytes.size() < kMetricsHeader) return nullptr;
-    const uint16_t count = U16(&bytes[0]);
-    // A font of no cells has no cell width (and nothing to draw).
-    if (count == 0 || bytes.size() < kMetricsHeader + count) return nullptr;
+    // The metrics first: a file that cannot be read whole gives no font (and loads no atlas),
+    // and a font of no cells (no cell width, nothing to draw) is refused.
+    gui::FontMetrics metrics;
+    if (!gui::ReadFontMetricsFile(FontFile, gui::MetricsLayout::Row, metrics)) return nullptr;
+    const uint16_t count = metrics.columns;
 
     auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
     auto* widths = static_cast<uint8_t*>(std::malloc(count));
@@ -148,10 +131,10 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
         std::free(widths);
         return nullptr;
     }
-    std::memcpy(widths, &bytes[kMetricsHeader], count);
+    std::memcpy(widths, metrics.widths.data(), count);
     font->WidthCount = count;
-    font->FirstChar = U16(&bytes[2]);
-    font->LastChar = U16(&bytes[4]);
+    font->FirstChar = metrics.firstChar;
+    font->LastChar = metrics.lastChar;
     font->Widths = widths;
     font->CellWidth = 1.0f / float(count);
     font->Texture = krelAddTexture(TextureFile, 1, 1, tmModulate);

@@ -9,8 +9,8 @@
 
 namespace krel {
 
-// How a build runs the timers and the input thread that both builds of the library share. The
-// current build keeps the defaults; the legacy build's frame state sets its own.
+// How a build runs the modules that both builds of the library share: timers, the input thread,
+// image uploads (ThisBuild().rules, engine/frame/build.h).
 struct SharedRules {
     // Timer callbacks get the milliseconds of the system tick count since their previous call,
     // an asynchronous timer's next call counting from the tick count its elapsed time was
@@ -28,10 +28,6 @@ struct SharedRules {
 };
 
 struct FrameState {
-    SharedRules rules;
-    // Where a failure the application should hear of is written, on the application's thread:
-    // the current build's log; without one (the legacy build keeps no log) standard error.
-    void (*report)(const char* line) = nullptr;
     uint16_t options = 0;
     void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
     bool running = false;
@@ -71,9 +67,6 @@ inline uint8_t CurrentOutPortIndex() {
 inline void* Callback(int slot) {
     return Frame().callbacks[slot];
 }
-// Writes one line about a failure through the build's report (Frame().report); on the
-// application's thread only.
-void Report(const char* line);
 
 // Entry points of GL_ARB_texture_compression, valid when Frame().textureCompression is set.
 struct CompressionEntryPoints {

@@ -1,5 +1,5 @@
-// Fonts: atlas layout, glyph reduction into the cells, the metrics file, and the exported
-// creation and release of fonts.
+// Fonts: atlas layout, glyph reduction into the cells, and the exported creation and release
+// of fonts.
 #include "engine/gui/fonts.h"
 
 #include "engine/platform/fonts.h"
@@ -85,15 +85,6 @@ void ReduceGlyph(const plat::GlyphCoverage& g, int boxWidth, int boxHeight, int 
 struct FaceCloser {
     void operator()(plat::FontFace* f) const { plat::CloseFontFace(f); }
 };
-
-uint16_t ReadWord(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-void PutWord(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
 
 // A zero-filled font record with its width table; nullptr when memory runs out.
 PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
@@ -196,34 +187,6 @@ std::vector<uint8_t> AtlasRgba(const FontAtlas& atlas) {
     return rgba;
 }
 
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out) {
-    out = FontMetrics{};
-    if (!data || size < kMetricsHeaderSize) return false;
-    const size_t count = ReadWord(data);
-    FontMetrics m;
-    m.firstChar = ReadWord(data + 2);
-    m.lastChar = ReadWord(data + 4);
-    m.columns = ReadWord(data + 6);
-    m.rows = ReadWord(data + 8);
-    if (m.columns == 0 || m.rows == 0 || size - kMetricsHeaderSize < count) return false;
-    m.widths.assign(data + kMetricsHeaderSize, data + kMetricsHeaderSize + count);
-    out = std::move(m);
-    return true;
-}
-
-std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& m) {
-    const size_t count = std::min<size_t>(m.widths.size(), 0xFFFF);
-    std::vector<uint8_t> out;
-    out.reserve(kMetricsHeaderSize + count);
-    PutWord(out, uint16_t(count));
-    PutWord(out, m.firstChar);
-    PutWord(out, m.lastChar);
-    PutWord(out, m.columns);
-    PutWord(out, m.rows);
-    out.insert(out.end(), m.widths.begin(), m.widths.begin() + ptrdiff_t(count));
-    return out;
-}
-
 } // namespace krel::gui
 
 using namespace krel;
@@ -267,15 +230,8 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
 }
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
-    if (!FontFile) return nullptr;
-    const std::string name(FontFile, strnlen(FontFile, 255));
-    std::vector<uint8_t> bytes;
-    const int32_t file = plat::OpenFileExclusive(name.c_str());
-    if (file < 0) return nullptr;
-    const bool read = plat::ReadWholeFile(file, bytes, kMetricsHeaderSize + 0xFFFF);
-    plat::CloseFile(file);
     FontMetrics metrics;
-    if (!read || !ParseFontMetrics(bytes.data(), bytes.size(), metrics)) return nullptr;
+    if (!ReadFontMetricsFile(FontFile, MetricsLayout::Grid, metrics)) return nullptr;
 
     PFont font =
         NewFont(metrics.firstChar, metrics.lastChar, metrics.columns, metrics.rows, metrics.widths);

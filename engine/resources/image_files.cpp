@@ -2,6 +2,7 @@
 // bound at run time, or the engine's own BMP and TGA readers; and the DevIL binding itself.
 #include "engine/resources/image_files.h"
 
+#include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_readers.h"
@@ -89,7 +90,7 @@ uint32_t MaxTextureSide() {
 bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps) {
     const uint32_t maxSide = MaxTextureSide();
     if (maxSide == 0) return false; // no rendering context
-    const bool scaledDown = mipmaps && Frame().rules.mipmapsScaleLargeImages;
+    const bool scaledDown = mipmaps && ThisBuild().rules.mipmapsScaleLargeImages;
     return width >= 1 && height >= 1 && (scaledDown || (width <= maxSide && height <= maxSide)) &&
            width * height * bytesPerPixel <= kMaxImageBytes;
 }
