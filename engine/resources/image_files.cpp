@@ -196,8 +196,11 @@ bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out) {
     if (!fileName) return false;
     const std::string name(fileName, strnlen(fileName, 255));
     if (!plat::FileExists(name.c_str())) return false;
-    return HasOption(kDevILOption) ? ReadWithDevIL(fileName, mipmaps, out)
-                                   : ReadWithEngine(name, Extension(name), mipmaps, out);
+    if (!HasOption(kDevILOption)) return ReadWithEngine(name, Extension(name), mipmaps, out);
+    // DevIL opens the whole name: one longer than the name tested above may be another file
+    // altogether (a FIFO that would block the load for ever), so it is refused.
+    if (fileName[name.size()] != '\0') return false;
+    return ReadWithDevIL(name.c_str(), mipmaps, out);
 }
 
 void ReleaseImage(ImageSource& s) {
