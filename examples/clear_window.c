@@ -7,10 +7,11 @@
 #include "kestrel.h"
 #include "kestrel_platform.h"
 
-/* Checks the Escape key once per input period. */
+/* Once per input period: ends on Escape, down now or pressed since the last look (a quick tap
+   goes down and up between two looks). */
 static void OnInputs(uint32_t elapsed) {
     (void)elapsed;
-    if (krelGetInputs()->Keys[VK_ESCAPE] & 0x80) krelExit();
+    if (krelGetAsyncKeyState(VK_ESCAPE) != 0) krelExit();
 }
 
 /* Ends the run when the example's time is up. */
@@ -22,7 +23,10 @@ static void OnTimeUp(uint32_t elapsed) {
 int main(int argc, char** argv) {
     long seconds = argc > 1 ? strtol(argv[1], NULL, 10) : 0;
     TCallProcs procs = {NULL, NULL, (void*)OnInputs, NULL};
-    krelInit(optInputsTimer | optVSync, &procs, 40, 40, 640, 480, "KestrelLib example", 20);
+    if (!krelInit(optInputsTimer | optVSync, &procs, 40, 40, 640, 480, "KestrelLib example", 20)) {
+        fprintf(stderr, "KestrelLib example: no window (krel.log says why)\n");
+        return 1;
+    }
     krelSetClearColor(0.15f, 0.35f, 0.65f);
     if (seconds > 0) krelAddTimer(0, OnTimeUp, (uint32_t)(seconds * 1000));
     krelStart();

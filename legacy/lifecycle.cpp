@@ -59,6 +59,7 @@ const BuildProfile& ThisBuild() {
         .outPorts = legacy::outports::Hooks(),
         .openLog = nullptr,
         .log = nullptr,
+        .report = nullptr, // standard error
         .startUpDone = nullptr,
         .drawFrame = legacy::DrawZLevels,
         .clears = legacy::kClears,

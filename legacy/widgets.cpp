@@ -29,7 +29,9 @@ struct Pointer {
 Pointer ReadPointer() {
     const TInputs& in = *krelGetInputs();
     Pointer p;
-    outports::WorldPoint(in.MouseX, in.MouseY, p.x, p.y);
+    // The message's coordinates are signed 16-bit: a button held over the window reports the
+    // pointer left of or above it as negative.
+    outports::WorldPoint(int16_t(in.MouseX), int16_t(in.MouseY), p.x, p.y);
     p.left = in.MouseLeft != 0;
     return p;
 }

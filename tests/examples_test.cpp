@@ -2,6 +2,8 @@
 // its user would (keys, pointer and clicks through XTest) and watched through the pixels of its
 // window: it starts, draws what it shows, answers its input, and ends with status 0 when its
 // window is closed (or Escape is tapped).
+#include "harness_core.h"
+
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
@@ -88,6 +90,15 @@ TEST_F(Examples, MoveSpriteSteersTheShipWithTheArrowKeysAndEndsOnEscape) {
     Xdotool("keyup Left");
     EXPECT_TRUE(edge && stays) << "the ship is at " << Ship(shot_).first << ", not at the edge";
     Xdotool("key Escape");
+    ExpectCleanEnd(false);
+}
+
+// A tap of Escape, down and up between two input periods, right after the window appears on a
+// loaded machine: the smallest example ends on it.
+TEST_F(Examples, ClearWindowEndsOnAQuickEscapeTap) {
+    krel::testing::BusyProcesses load(2);
+    ASSERT_NO_FATAL_FAILURE(Start("krel_clear_example", "KestrelLib example"));
+    Xdotool("key --delay 0 Escape");
     ExpectCleanEnd(false);
 }
 

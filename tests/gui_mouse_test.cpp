@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace krel;
@@ -144,6 +145,52 @@ TEST_F(Mouse, PushButtonFollowsTheRealPointer) {
     EXPECT_EQ(Only("c:"),
               (std::vector<std::string>{"c:move", "c:down", "c:up", "c:dclick", "c:up"}));
     EXPECT_EQ(b->State, bsEnabled);
+}
+
+TEST_F(Mouse, LeavingTheWindowMovesNothingUnlessAButtonHeldOverItCapturesThePointer) {
+    NEED_POINTER();
+    // Away from the screen's edges, so that the pointer can be left of and above it too.
+    window = krelInit(optNoLog, nullptr, 200, 150, 400, 300, "KestrelLib test", 10);
+    Settle();
+    Frame().running = true;
+    // A button in the window's lower right corner, which the pointer never crosses.
+    PButtonSprite corner = krelAddButtonSprite(3.8f, 2.8f, nullptr, nullptr, 0.2f, 0.2f, 0);
+    corner->ButtonHeight = 0.2f;
+    corner->OnChange = OnButton<2>;
+    PCursorSprite cursor = krelEnableCursor(nullptr, 0.1f, 0.1f);
+    const TInputs& in = *krelGetInputs();
+
+    // Out past the lower right corner (screen pixels): no move, nothing hot.
+    ASSERT_TRUE(MoveTo(300, 200));
+    ASSERT_TRUE(Xdo("mousemove 800 600"));
+    Drain();
+    EXPECT_EQ(in.MouseX, 300);
+    EXPECT_EQ(in.MouseY, 200);
+    EXPECT_FLOAT_EQ(cursor->X, 3.0f);
+    EXPECT_EQ(corner->State, bsNormal);
+
+    // Pressed over the window and dragged out: the pointer's real position, outside the client
+    // area, as signed 16-bit values; released there, where the button goes up.
+    ASSERT_TRUE(MoveTo(300, 200));
+    ASSERT_TRUE(Button(true));
+    for (const auto& [screenX, screenY, x, y] :
+         {std::tuple{650, 130, 450, -20}, std::tuple{170, 500, -30, 350}}) {
+        ASSERT_TRUE(Xdo("mousemove " + std::to_string(screenX) + " " + std::to_string(screenY)));
+        EXPECT_TRUE(PumpUntil([&] { return int16_t(in.MouseX) == x && int16_t(in.MouseY) == y; }))
+            << x << "," << y << ": " << int16_t(in.MouseX) << "," << int16_t(in.MouseY);
+        EXPECT_FLOAT_EQ(cursor->X, float(x) / kPixelsPerUnit);
+        EXPECT_FLOAT_EQ(cursor->Y, float(y) / kPixelsPerUnit);
+    }
+    ASSERT_TRUE(Button(false));
+    EXPECT_EQ(int16_t(in.MouseX), -30);
+
+    // Free again: moves outside move nothing.
+    ASSERT_TRUE(Xdo("mousemove 900 100"));
+    Drain();
+    EXPECT_EQ(int16_t(in.MouseX), -30);
+    EXPECT_EQ(in.MouseY, 350);
+    EXPECT_EQ(corner->State, bsNormal);
+    EXPECT_EQ(Only("2:"), std::vector<std::string>{});
 }
 
 TEST_F(Mouse, CheckBoxTogglesAndTakesItsCaptionIn) {

@@ -178,6 +178,10 @@ std::string DataPath(const std::string& name) {
 } // namespace krel::testing
 
 #include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace krel::testing {
 namespace {
@@ -198,6 +202,39 @@ void DestroyHostWindow(uint32_t window) {
     if (!g_hostDisplay) return;
     XDestroyWindow(g_hostDisplay, Window(window));
     XSync(g_hostDisplay, False);
+}
+
+bool WaitForInputFocus(uint32_t window, int limitMs) {
+    if (!g_hostDisplay) g_hostDisplay = XOpenDisplay(nullptr);
+    if (!g_hostDisplay) return false;
+    for (int waited = 0;; waited += 2) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(g_hostDisplay, &focus, &revert);
+        if (focus == Window(window)) return true;
+        if (waited >= limitMs) return false;
+        usleep(2000);
+    }
+}
+
+BusyProcesses::BusyProcesses(int count) {
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (pid > 0) pids_.push_back(pid);
+    }
+}
+
+BusyProcesses::~BusyProcesses() {
+    for (int pid : pids_) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 bool QueryWindow(uint32_t window, WindowGeometry& out) {

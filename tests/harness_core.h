@@ -62,5 +62,21 @@ struct WindowGeometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
 bool QueryWindow(uint32_t window, WindowGeometry& out);
+// Waits, without dispatching any of the engine's messages, until the X server gives the
+// keyboard focus to `window`; false when it has not after `limitMs`.
+bool WaitForInputFocus(uint32_t window, int limitMs = 5000);
+
+// Load on the machine for the object's lifetime: `count` processes that keep a processor busy.
+// They end with the object, and with the test process should it die first.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count);
+    ~BusyProcesses();
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<int> pids_;
+};
 
 } // namespace krel::testing

@@ -63,13 +63,14 @@ void IdleTimer(uint32_t) {}
 // Starts the engine with the inputs procedure in callback slot 2 (or none) and lets the
 // window's first messages pass; frames can then be drawn one by one with krelRender.
 TCallProcs g_procs{};
-uint32_t Start(uint16_t options, uint32_t interval, bool withInputsProc = true) {
+uint32_t Start(uint16_t options, uint32_t interval, bool withInputsProc = true,
+               bool withLog = false) {
     g_seen.clear();
     *krelGetInputs() = TInputs{}; // as at library load, whatever ran before in this process
     g_renderThread = std::this_thread::get_id();
     g_procs[2] = withInputsProc ? reinterpret_cast<void*>(InputsProc) : nullptr;
-    const uint32_t window =
-        krelInit(uint16_t(options | optNoLog), &g_procs, 0, 0, 320, 240, "input", interval);
+    const uint32_t window = krelInit(uint16_t(withLog ? options : options | optNoLog), &g_procs, 0,
+                                     0, 320, 240, "input", interval);
     Settle();
     krel::Frame().running = true;
     return window;
@@ -99,6 +100,32 @@ bool HaveXdotool() {
 
 bool Xdo(const std::string& args) {
     return std::system(("xdotool " + args).c_str()) == 0;
+}
+
+// True when an inputs call since the last clearing of g_seen saw what `pick` looks for.
+template <typename Pick>
+bool ACallSaw(Pick pick) {
+    for (const Seen& s : g_seen)
+        if (pick(s)) return true;
+    return false;
+}
+
+// Acts through xdotool while frames go on being drawn, until an inputs call sees what `pick`
+// looks for. The input thread reads the device as the events arrive, and each poll's values
+// stand until the next poll: frames running meanwhile read them. A frame slower than the
+// period (the sanitizers) lets the next poll replace them first: act again.
+template <typename Pick>
+bool ActUntilACallSees(const std::string& action, Pick pick) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        g_seen.clear();
+        bool acted = false;
+        std::thread act([&] { acted = Xdo(action); });
+        const bool seen = PumpUntil([&] { return ACallSaw(pick); }, true, 2000);
+        act.join();
+        if (!acted) return false;
+        if (seen) return true;
+    }
+    return false;
 }
 
 // Takes the engine down and waits until the input thread has let go of its devices.
@@ -220,32 +247,17 @@ TEST(Input, DirectInputMouseMovementWheelAndButtons) {
     ASSERT_TRUE(PumpUntil([] { return In().MouseX == 100 && In().MouseY == 80; }, true));
 
     // Relative movement: a leftward move reads as a large unsigned value.
-    auto callWith = [](auto pick) {
-        for (const Seen& s : g_seen)
-            if (pick(s)) return true;
-        return false;
-    };
-    // A poll's values reach the inputs call of the next frame. A frame slower than the period
-    // (a loaded machine, the sanitizers) lets the next poll replace them first: act again.
-    auto actUntilACallSees = [&](const std::string& action, auto pick) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            g_seen.clear();
-            if (!Xdo(action)) return false;
-            if (PumpUntil([&] { return callWith(pick); }, true, 1000)) return true;
-        }
-        return false;
-    };
     ASSERT_TRUE(
-        actUntilACallSees("mousemove_relative -- -7 3", [](const Seen& s) { return s.dx != 0; }));
-    EXPECT_TRUE(callWith([](const Seen& s) { return s.dx == 0xFFFFFFF9u && s.dy == 3; }));
+        ActUntilACallSees("mousemove_relative -- -7 3", [](const Seen& s) { return s.dx != 0; }));
+    EXPECT_TRUE(ACallSaw([](const Seen& s) { return s.dx == 0xFFFFFFF9u && s.dy == 3; }));
     // A period without events leaves the movement fields at 0.
     size_t before = g_seen.size();
     ASSERT_TRUE(PumpUntil([&] { return g_seen.size() >= before + 2; }, true));
     EXPECT_EQ(g_seen.back().dx | g_seen.back().dy | g_seen.back().wheel, 0u);
 
     // Wheel: 120 per notch, down is negative.
-    EXPECT_TRUE(actUntilACallSees("click 4", [](const Seen& s) { return s.wheel == 120; }));
-    EXPECT_TRUE(actUntilACallSees("click 5", [](const Seen& s) { return s.wheel == 0xFFFFFF88u; }));
+    EXPECT_TRUE(ActUntilACallSees("click 4", [](const Seen& s) { return s.wheel == 120; }));
+    EXPECT_TRUE(ActUntilACallSees("click 5", [](const Seen& s) { return s.wheel == 0xFFFFFF88u; }));
 
     // Buttons: the device's flags, and the window's flags that only left-button and move
     // messages change.
@@ -257,6 +269,45 @@ TEST(Input, DirectInputMouseMovementWheelAndButtons) {
     EXPECT_EQ(In().MouseRight, 0);
     ASSERT_TRUE(Xdo("mouseup 3"));
     EXPECT_TRUE(PumpUntil([] { return In().DIMouseRight == 0; }, true));
+}
+
+TEST(Input, DirectInputMouseSeesTheDeviceWhereverThePointerIs) {
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool and an X display are needed";
+    Ended ended;
+    Start(optInputsTimer | optDirectInput, 20);
+    // Over the root window, far from the engine window (320 x 240 at the top left): the
+    // window hears nothing of it, the device everything.
+    ASSERT_TRUE(Xdo("mousemove 900 700"));
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    EXPECT_TRUE(PumpUntil([] { return In().DIMouseLeft == 1; }, true)) << "press not seen";
+    ASSERT_TRUE(Xdo("mousedown 3"));
+    EXPECT_TRUE(PumpUntil([] { return In().DIMouseRight == 1; }, true));
+    // Movement and the wheel reach an inputs call.
+    EXPECT_TRUE(ActUntilACallSees("mousemove_relative -- 6 -5",
+                                  [](const Seen& s) { return s.dx == 6 && s.dy == 0xFFFFFFFBu; }));
+    EXPECT_TRUE(ActUntilACallSees("click 5", [](const Seen& s) { return s.wheel == 0xFFFFFF88u; }));
+    ASSERT_TRUE(Xdo("mouseup 1 mouseup 3"));
+    EXPECT_TRUE(PumpUntil([] { return In().DIMouseLeft == 0 && In().DIMouseRight == 0; }, true));
+    EXPECT_EQ(In().MouseLeft | In().MouseRight, 0);
+}
+
+TEST(Input, WithoutRawDeviceEventsTheMouseFallsBackToTheWindowAndSaysSoOnce) {
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool and an X display are needed";
+    Ended ended;
+    struct NoRawEvents {
+        NoRawEvents() { plat::test::DisableRawMouse(true); }
+        ~NoRawEvents() { plat::test::DisableRawMouse(false); }
+    } noRawEvents;
+    const uint32_t window = Start(optInputsTimer | optDirectInput, 10, true, true);
+    // The device mouse still reads the pointer over the engine window.
+    ASSERT_TRUE(Xdo("mousemove --window " + std::to_string(window) + " 100 80 mousedown 1"));
+    EXPECT_TRUE(PumpUntil([] { return In().DIMouseLeft == 1; }, true));
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    EXPECT_TRUE(PumpUntil([] { return In().DIMouseLeft == 0 && g_seen.size() > 5; }, true));
+    int lines = 0;
+    for (const std::string& line : LogLines())
+        lines += line.find("Device mouse:") == 0;
+    EXPECT_EQ(lines, 1) << ReadLog();
 }
 
 TEST(Input, MouseBufferKeepsTheLatestSixteenEvents) {

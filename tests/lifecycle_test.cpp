@@ -395,22 +395,6 @@ TEST(Embedded, UnknownParentGivesNoWindow) {
     krelDestroy();
 }
 
-TEST(WindowSystem, NoDisplayEndsTheProcessWithCode255AndOneLine) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("krel_no_display_" + std::to_string(getpid()));
-    int status = -1;
-    const std::string out = RunChild(dir, status, "DISPLAY=:4242 WAYLAND_DISPLAY=");
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 255) << out;
-    EXPECT_EQ(out.find("child finished"), std::string::npos);
-    size_t lines = 0;
-    for (size_t at = out.find("cannot start the window system"); at != std::string::npos;
-         at = out.find("cannot start the window system", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 1u) << out;
-    fs::remove_all(dir);
-}
-
 namespace {
 
 // What a misbehaving callback does on each of its calls.

@@ -299,3 +299,38 @@ TEST_F(WindowMessages, MouseFlagsCarryShiftAndControlAndEveryButtonDoubleClicks)
         Xdo("sleep 0.6");
     }
 }
+
+namespace {
+
+int g_escapes = 0;
+int32_t CountEscapes(uint32_t msg, int32_t wparam, int32_t) {
+    if (msg == WM_KEYDOWN && wparam == VK_ESCAPE) ++g_escapes;
+    return 0;
+}
+
+} // namespace
+
+// SDL holds the keyboard focus back for a while after a window goes full screen; keys that the
+// X server delivers to the window meanwhile are the engine window's all the same.
+TEST(KeysAtStart, EveryTapRightAfterAFullScreenWindowAppearsIsSeen) {
+    if (!HaveXdotool()) GTEST_SKIP() << "xdotool and an X display are needed";
+    BusyProcesses load(2);
+    TCallProcs procs = {reinterpret_cast<void*>(CountEscapes), nullptr, nullptr, nullptr};
+    const uint32_t window = krelInit(optNoLog | optFullScreen | optChangeDisplayMode, &procs, 0, 0,
+                                     1024, 768, "taps", 10);
+    ASSERT_NE(window, 0u);
+    // The taps reach the window before the engine has looked at any of its events.
+    ASSERT_TRUE(WaitForInputFocus(window));
+    std::string taps = "key --delay 0";
+    for (int i = 0; i < 10; ++i)
+        taps += " Escape";
+    ASSERT_TRUE(Xdo(taps));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_escapes < 10 && std::chrono::steady_clock::now() < end) {
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(g_escapes, 10);
+    EXPECT_EQ(krelGetAsyncKeyState(VK_ESCAPE), 1); // up, pressed since the last look
+    krelDestroy();
+}

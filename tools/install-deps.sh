@@ -9,8 +9,8 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="build-essential cmake pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
-    libgl1-mesa-dri libx11-dev zlib1g-dev libpng-dev libdevil-dev libsquish-dev libfreetype-dev
-    libfontconfig-dev fonts-liberation fonts-dejavu-core"
+    libgl1-mesa-dri libx11-dev libxi-dev zlib1g-dev libpng-dev libdevil-dev libsquish-dev
+    libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core"
   [headless]="xvfb xauth xdotool x11-apps imagemagick"
   [docs]="doxygen"
   [test]="clang clang-format libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev"

@@ -63,6 +63,8 @@ struct BuildProfile {
     // The engine log; nil in a build that writes none.
     void (*openLog)();
     void (*log)(const char* line, bool openFile, bool closeFile);
+    // Where a failure the application should hear of is written; nil: standard error.
+    void (*report)(const char* line);
     // The build's last steps of start-up, after the image library; nil for none.
     void (*startUpDone)();
     // Draws the current out port's frame, between the clear and the render callback.
@@ -75,5 +77,8 @@ struct BuildProfile {
 
 // The build that links the shared frame.
 const BuildProfile& ThisBuild();
+
+// Writes one line about a failure through the build's report; on the application's thread only.
+void Report(const char* line);
 
 } // namespace krel

@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <string>
 
 namespace krel {
@@ -40,6 +41,15 @@ void DrawFrame() {
     gui::DrawCursor(); // when enabled and visible
     if (!Frame().running) return;
     effects::RunShortEffects(false);
+}
+
+// Failures the application should hear of go to the log, or to standard error when this run
+// writes none.
+void ReportToLog(const char* line) {
+    if (log::Writing())
+        log::Write(line, true, true);
+    else
+        std::fprintf(stderr, "KestrelLib: %s\n", line);
 }
 
 // The main out port's frame time starts at start-up, and it draws layers 0 to 3.
@@ -72,6 +82,7 @@ const BuildProfile& ThisBuild() {
         .outPorts = outports::Hooks(),
         .openLog = log::OpenLog,
         .log = log::Write,
+        .report = ReportToLog,
         .startUpDone = StartUpDone,
         .drawFrame = DrawFrame,
         .clears = kClears,

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 extern "C" KREL_API void krelExit(void);
 
@@ -106,7 +107,12 @@ uint32_t StartUp(bool child, uint16_t options, void* const* procs, int32_t x, in
     if (procs) std::copy_n(procs, std::min(build.callbackCount, 4), g_frame.callbacks);
 
     timers::EndWithTheLibrary();
-    plat::StartWindowSystem();
+    // Without a display the program hears of it through the result and the build's report, and
+    // goes on.
+    if (!plat::StartWindowSystem()) {
+        Report(("WINDOW_CREATE error: " + plat::WindowSystemError()).c_str());
+        return 0;
+    }
     const bool popup = !child && (options & kFullScreen);
     if (popup && (options & kChangeDisplayMode)) window::ChangeDisplayMode(width, height);
 

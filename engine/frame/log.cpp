@@ -53,6 +53,10 @@ std::string PathFor(const std::string& executablePath) {
     return dir + "krel.log";
 }
 
+bool Writing() {
+    return !HasOption(optNoLog) && !g_failed && !g_path.empty();
+}
+
 const std::string& Path() {
     return g_path;
 }

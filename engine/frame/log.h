@@ -11,6 +11,8 @@ namespace krel::log {
 void OpenLog();
 // Writes one engine line (the same rules as krelWriteLogString).
 void Write(const char* text, bool openFile, bool closeFile);
+// True while this run writes its log (not switched off by optNoLog or by an error).
+bool Writing();
 // The path computed by the last OpenLog ("" before).
 const std::string& Path();
 // The log path for an executable path: its directory (cut after the last '/', '\\' or ':')

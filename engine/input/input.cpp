@@ -34,6 +34,10 @@ std::atomic<int> g_recordOwner{kRecordFree};
 // events keep arriving while it reads.
 constexpr int kMaxMouseReads = 64;
 
+// Set by an input thread whose device mouse falls back to the engine window's pointer events;
+// reported once, on the render thread, before the next inputs call.
+std::atomic<bool> g_reportWindowMouse{false};
+
 template <class T>
 void Put(T& field, T value) {
     std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
@@ -203,6 +207,9 @@ void RefreshKeyStates() {
 }
 
 void BeginInputsCall(bool refreshKeys) {
+    if (g_reportWindowMouse.exchange(false))
+        Report("Device mouse: the X server has no XI2 raw events, so the mouse is read over the "
+               "engine window only");
     for (int expected = kRecordFree;
          !g_recordOwner.compare_exchange_weak(expected, kRecordServing);)
         expected = kRecordFree;
@@ -245,6 +252,7 @@ struct Poller {
     bool direct = HasOption(kPollDevices);
     SharedRules rules = ThisBuild().rules;
     Devices devices;
+<<<<<<< HEAD
 };
 
 Poller* OpenPoller() {
@@ -276,6 +284,12 @@ void ClosePoller(Poller* p) {
 
 void RunInputThread(timers::SlotTicket ticket) {
     Poller* poller = OpenPoller();
+=======
+    if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
+        ReleaseDevices(devices);
+    if (direct && devices.mouse && !plat::MouseReadsTheDevice(devices.set))
+        g_reportWindowMouse = true;
+>>>>>>> main
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);

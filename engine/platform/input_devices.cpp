@@ -1,14 +1,18 @@
 // Input devices read the way DirectInput reads them: the keyboard by scan code, the mouse as a
 // buffer of relative events, the first attached joystick as a DIJOYSTATE2 record.
 //
-// SDL delivers keyboard and mouse events on the thread that pumps the window system's events;
-// the pump hands each event to FeedInputDevices, which keeps the key states and fills the mouse
-// buffers of the open device sets under g_lock. SDL updates joysticks during the same pump
-// under its joystick lock, and a joystick read copies SDL's state under that lock. Device sets
-// themselves are used by the thread that opened them (the input thread).
+// The mouse reads the device's raw events on a connection of its own (raw_mouse.h); each read
+// first moves what arrived into the set's buffer. Where the X server has no raw events, SDL's
+// pointer events stand in. SDL delivers keyboard and mouse events on the thread that pumps the
+// window system's events; the pump hands each event to FeedInputDevices, which keeps the key
+// states and fills the mouse buffers of the open device sets without raw events under g_lock.
+// SDL updates joysticks during the same pump under its joystick lock, and a joystick read copies
+// SDL's state under that lock. Device sets themselves are used by the thread that opened them
+// (the input thread).
 #include "engine/platform/input_devices.h"
 
 #include "engine/platform/platform.h"
+#include "engine/platform/raw_mouse.h"
 #include "engine/platform/sdl_internal.h"
 #include "engine/platform/session.h"
 #include "engine/platform/testhooks.h"
@@ -34,6 +38,9 @@ struct InputDevices {
     bool mouse = false, mouseAcquired = false, mouseLost = false;
     size_t mouseCapacity = 0;
     std::deque<MouseEvent> mouseEvents;
+    // The device's raw events; nullptr when the mouse falls back to SDL's pointer events. Set
+    // and read by the owning thread; the pump looks at it under g_lock.
+    RawMouse* raw = nullptr;
     // Joystick: the owning thread only.
     bool joystickCreated = false;
     SDL_Joystick* joystick = nullptr; // nullptr while the created device is unplugged
@@ -57,14 +64,31 @@ bool g_failNextOpen = false;
 SDL_Joystick* g_virtual = nullptr;
 SDL_JoystickID g_virtualId = -1;
 
-// Queues a mouse event for every acquired mouse (caller holds g_lock). A full buffer drops
-// its oldest event, so the latest movement and button states always survive.
+// Queues a mouse event for an acquired mouse (caller holds g_lock). A full buffer drops its
+// oldest event, so the latest movement and button states always survive.
+void BufferMouseEvent(InputDevices* set, const MouseEvent& event) {
+    if (!set->mouse || !set->mouseAcquired || set->mouseCapacity == 0) return;
+    if (set->mouseEvents.size() >= set->mouseCapacity) set->mouseEvents.pop_front();
+    set->mouseEvents.push_back(event);
+}
+
+// Queues one of SDL's pointer events for every mouse that falls back to them (caller holds
+// g_lock).
 void PushMouseEvent(MouseObject object, uint32_t value) {
-    for (InputDevices* set : g_sets) {
-        if (!set->mouse || !set->mouseAcquired || set->mouseCapacity == 0) continue;
-        if (set->mouseEvents.size() >= set->mouseCapacity) set->mouseEvents.pop_front();
-        set->mouseEvents.push_back(MouseEvent{object, value});
-    }
+    for (InputDevices* set : g_sets)
+        if (!set->raw) BufferMouseEvent(set, MouseEvent{object, value});
+}
+
+// Moves the raw events that arrived into the set's buffer (on the owning thread).
+void TakeRawEvents(InputDevices* set) {
+    if (!set->raw) return;
+    ReadRawMouse(
+        set->raw,
+        [](void* context, const MouseEvent& event) {
+            std::lock_guard<std::mutex> lock(g_lock);
+            BufferMouseEvent(static_cast<InputDevices*>(context), event);
+        },
+        set);
 }
 
 // Scales a raw SDL axis value (-32768..32767) onto [min, max], rounding to the nearest.
@@ -216,7 +240,9 @@ bool CreateInputDevice(InputDevices* set, InputDevice device) {
         return true;
     }
     case InputDevice::Mouse: {
+        RawMouse* raw = set->mouse ? nullptr : OpenRawMouse();
         std::lock_guard<std::mutex> lock(g_lock);
+        if (!set->mouse) set->raw = raw;
         set->mouse = true;
         return true;
     }
@@ -244,6 +270,12 @@ void ReleaseInputDevice(InputDevices* set, InputDevice device) {
         CloseJoystick(set);
         return;
     }
+    RawMouse* raw = nullptr;
+    if (device == InputDevice::Mouse) {
+        std::lock_guard<std::mutex> lock(g_lock);
+        std::swap(raw, set->raw);
+    }
+    CloseRawMouse(raw);
     std::lock_guard<std::mutex> lock(g_lock);
     switch (device) {
     case InputDevice::Keyboard:
@@ -270,9 +302,16 @@ bool AcquireInputDevice(InputDevices* set, InputDevice device) {
         return true;
     }
     case InputDevice::Mouse: {
+        // A fresh acquisition starts empty.
+        bool fresh = false;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            fresh = !set->mouseAcquired;
+        }
+        if (fresh) DiscardRawMouse(set->raw);
         std::lock_guard<std::mutex> lock(g_lock);
         if (!set->mouse) return false;
-        if (!set->mouseAcquired) set->mouseEvents.clear(); // a fresh acquisition starts empty
+        if (!set->mouseAcquired) set->mouseEvents.clear();
         set->mouseAcquired = true;
         set->mouseLost = false;
         return true;
@@ -322,6 +361,12 @@ bool SetMouseBufferSize(InputDevices* set, uint32_t events) {
     return true;
 }
 
+bool MouseReadsTheDevice(InputDevices* set) {
+    if (!set) return false;
+    std::lock_guard<std::mutex> lock(g_lock);
+    return set->mouse && set->raw;
+}
+
 int JoystickAxisCount(InputDevices* set) {
     if (set && set->joystickCreated && session::Replaying()) return kMaxAxes;
     if (!set || !set->joystick) return 0;
@@ -355,6 +400,7 @@ DeviceRead ReadKeyboard(InputDevices* set, uint8_t keys[256]) {
 
 DeviceRead ReadMouseEvent(InputDevices* set, MouseEvent& event) {
     if (!set) return DeviceRead::Failed;
+    TakeRawEvents(set);
     std::lock_guard<std::mutex> lock(g_lock);
     if (!session::Replaying() && set->mouseLost) return DeviceRead::Lost;
     if (!set->mouse || !set->mouseAcquired || set->mouseCapacity == 0) return DeviceRead::Failed;

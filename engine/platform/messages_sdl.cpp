@@ -70,6 +70,14 @@ bool g_hostWantsSysWM = false; // the host enabled window-system messages itself
 uint32_t g_mouseButtons = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON as the pump last saw them
 bool g_doubleClicks = true;  // the engine window reports double clicks
 
+// What the X events that SDL passes on tell beyond SDL's own events:
+// the X window the pointer is in (as the crossing events say), so that SDL's report of the
+// pointer leaving, a motion clamped to the window's edge, becomes no mouse message;
+Window g_pointerWindow = 0;
+// and the X window of the last key event, for SDL's key and text events that name no window
+// (SDL holds the keyboard focus back for a while after a window goes full screen).
+Window g_keyWindow = 0;
+
 // The last key press, for the character messages that follow it.
 int32_t g_lastKeyLParam = 0;
 bool g_lastKeySys = false;
@@ -244,11 +252,46 @@ void TranslateText(const char* utf8) {
     }
 }
 
-// The X11 window whose destruction an X event reports; 0 for other events.
-Window DestroyedWindow(const SDL_SysWMmsg* m) {
+// Notes where the pointer is and which window a key went to; returns the X11 window whose
+// destruction the event reports (0 for other events).
+Window TrackXEvent(const SDL_SysWMmsg* m) {
     if (!m || m->subsystem != SDL_SYSWM_X11) return 0;
     const XEvent& x = m->msg.x11.event;
-    return x.type == DestroyNotify ? x.xdestroywindow.window : 0;
+    switch (x.type) {
+    case EnterNotify:
+    case LeaveNotify:
+        // Moving into or out of a window inside it leaves the pointer where it was.
+        if (x.xcrossing.detail == NotifyInferior) break;
+        if (x.type == EnterNotify)
+            g_pointerWindow = x.xcrossing.window;
+        else if (g_pointerWindow == x.xcrossing.window)
+            g_pointerWindow = 0;
+        break;
+    case KeyPress:
+    case KeyRelease:
+        g_keyWindow = x.xkey.window;
+        break;
+    case DestroyNotify:
+        return x.xdestroywindow.window;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// A key or text event of SDL is the engine window's when it names that window, or names none
+// while the X key event behind it went to the engine window.
+bool KeyEventIsOurs(Uint32 windowID, Uint32 engineWindow) {
+    if (engineWindow == 0) return false;
+    return windowID == engineWindow ||
+           (windowID == 0 && g_keyWindow != 0 && g_keyWindow == Window(WindowHandle()));
+}
+
+// The pointer moves for the engine window while it is over the window, or anywhere while a
+// button pressed over the window holds the capture (then at its real position outside).
+bool PointerMovesForUs() {
+    return g_mouseButtons != 0 ||
+           (g_pointerWindow != 0 && g_pointerWindow == Window(WindowHandle()));
 }
 
 void TranslateMouseButton(const SDL_MouseButtonEvent& b) {
@@ -288,18 +331,18 @@ bool TranslateEvent(const SDL_Event& e) {
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (e.key.windowID != engineWindow || engineWindow == 0) return false;
+        if (!KeyEventIsOurs(e.key.windowID, engineWindow)) return false;
         FeedInputDevices(e);
         TranslateKey(e.key);
         return true;
     case SDL_TEXTINPUT:
-        if (e.text.windowID != engineWindow || engineWindow == 0) return false;
+        if (!KeyEventIsOurs(e.text.windowID, engineWindow)) return false;
         TranslateText(e.text.text);
         return true;
     case SDL_MOUSEMOTION:
         if (e.motion.windowID != engineWindow || engineWindow == 0) return false;
         FeedInputDevices(e);
-        Deliver(WM_MOUSEMOVE, MouseKeys(), PackXY(e.motion.x, e.motion.y));
+        if (PointerMovesForUs()) Deliver(WM_MOUSEMOVE, MouseKeys(), PackXY(e.motion.x, e.motion.y));
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -318,7 +361,7 @@ bool TranslateEvent(const SDL_Event& e) {
         return true;
     }
     case SDL_SYSWMEVENT: {
-        const Window gone = DestroyedWindow(e.syswm.msg);
+        const Window gone = TrackXEvent(e.syswm.msg);
         if (gone == 0 || gone != Window(WindowHandle())) return false;
         // Destroyed with its parent: the engine hears of it as its window being destroyed.
         MarkWindowDestroyed();
@@ -350,6 +393,8 @@ void PumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_PumpEvents();
     SDL_FilterEvents(TakeEvent, nullptr);
+    // A lost connection to the X server ends the engine window as its destruction would.
+    if (TakeLostWindow()) Enqueue(WM_DESTROY, 0, 0);
     const bool replaying = session::Replaying();
     for (;;) {
         Message m;
@@ -443,7 +488,8 @@ void WaitMessage() {
         pollfd fds[2];
         nfds_t count = 0;
         if (g_wakeFd >= 0) fds[count++] = pollfd{g_wakeFd, POLLIN, 0};
-        if (Display* dpy = XDisplayOf(EngineWindow(), nullptr)) {
+        Display* dpy = ConnectionLost() ? nullptr : XDisplayOf(EngineWindow(), nullptr);
+        if (dpy) {
             if (XPending(dpy) > 0) continue;
             fds[count++] = pollfd{ConnectionNumber(dpy), POLLIN, 0};
         }

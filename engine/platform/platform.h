@@ -14,9 +14,12 @@ namespace krel::plat {
 
 // ---- Window system ---------------------------------------------------------------------------
 
-// Starts the window system once per process. On failure writes one line to standard error and
-// ends the process with exit code 255 (the engine cannot run without it).
-void StartWindowSystem();
+// Starts the window system once per process (again after a failed start). False when it cannot
+// start (no display, or one that cannot be opened), and for the rest of the process once its
+// connection to the X server was lost: WindowSystemError then says why.
+bool StartWindowSystem();
+// Why the last StartWindowSystem failed ("" after a success).
+const std::string& WindowSystemError();
 // Takes down what StartWindowSystem set up: the window and its context, Xlib's error handler
 // and, when the engine started it, SDL with its display connection. For the library's unload,
 // once no engine thread runs.
@@ -155,8 +158,11 @@ void FreeLow(void* block, size_t bytes);
 
 // ---- Input devices ---------------------------------------------------------------------------
 // The system keyboard, the system mouse and the first attached joystick, read the way DirectInput
-// reads them. Their state comes from the window system's events as the pump takes them; a read
-// copies the latest state. A device set and its devices belong to the thread that opened it.
+// reads them. The mouse reads the device itself, wherever the pointer is (the X input
+// extension's raw events); where the X server lacks them, it falls back to the engine window's
+// pointer events. The keyboard's state and that fallback come from the window system's events
+// as the pump takes them; a read copies the latest state. A device set and its devices belong
+// to the thread that opened it.
 
 struct InputDevices; // one set: the service object and the devices created from it
 enum class InputDevice : uint8_t { Keyboard, Mouse, Joystick };
@@ -184,6 +190,9 @@ bool AcquireInputDevice(InputDevices* set, InputDevice device);
 void UnacquireInputDevice(InputDevices* set, InputDevice device);
 // Number of mouse events kept between reads (0 until set: nothing is buffered).
 bool SetMouseBufferSize(InputDevices* set, uint32_t events);
+// True when the set's mouse reads the device itself; false without a mouse, or when it falls
+// back to the engine window's pointer events.
+bool MouseReadsTheDevice(InputDevices* set);
 // Axes of the joystick that reach its state record (at most 8: six axes, two sliders).
 int JoystickAxisCount(InputDevices* set);
 // Range that axis `axis` is scaled to (0..65535 until set). False for a bad axis or range.

@@ -4,9 +4,11 @@
 
 #include "engine/platform/platform.h"
 #include "engine/platform/session.h"
+#include "engine/platform/xconnections.h"
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace krel::plat {
@@ -16,12 +18,31 @@ int IgnoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
+std::mutex g_lock;
+Display* g_display = nullptr;
+std::atomic<bool> g_lost{false};
+
+// The query connection, opened on first use and again after the X server went away.
+Display* QueryConnection() {
+    if (g_display && g_lost) {
+        ForgetConnection(g_display);
+        XCloseDisplay(g_display);
+        g_display = nullptr;
+    }
+    if (!g_display) {
+        g_lost = false;
+        g_display = XOpenDisplay(nullptr);
+        KeepConnection(g_display, &g_lost);
+    }
+    return g_display;
+}
+
 bool AskServer(int& x, int& y) {
-    static std::once_flag once;
-    static Display* display = nullptr;
-    std::call_once(once, [] { display = XOpenDisplay(nullptr); });
     const uint32_t window = WindowHandle();
-    if (!display || window == 0) return false;
+    if (window == 0) return false;
+    std::lock_guard<std::mutex> hold(g_lock);
+    Display* display = QueryConnection();
+    if (!display) return false;
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
@@ -31,13 +52,21 @@ bool AskServer(int& x, int& y) {
     const bool ok = XQueryPointer(display, Window(window), &root, &child, &rootX, &rootY, &winX,
                                   &winY, &mask) != 0;
     XSetErrorHandler(previous);
-    if (!ok) return false;
+    if (!ok || g_lost) return false;
     x = winX;
     y = winY;
     return true;
 }
 
 } // namespace
+
+void ClosePointerConnection() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_display) return;
+    ForgetConnection(g_display);
+    XCloseDisplay(g_display);
+    g_display = nullptr;
+}
 
 bool PointerPosition(int& x, int& y) {
     if (session::Replaying()) return session::ReplayedPointer(x, y);

@@ -8,5 +8,7 @@ namespace krel::plat {
 // (negative or beyond the size when it is outside). False without a window or when the window
 // system cannot tell.
 bool PointerPosition(int& x, int& y);
+// Closes the connection the position is asked on (for the library's unload).
+void ClosePointerConnection();
 
 } // namespace krel::plat

@@ -23,6 +23,11 @@ void TakeFocusOnClick();
 void MarkWindowDestroyed();
 // A window exists and the X server has not destroyed it.
 bool WindowUsable();
+// The window system's connection to the X server was lost. The first call after the loss that
+// finds the engine window still standing marks it destroyed and returns true, once.
+bool TakeLostWindow();
+// True while the window system's connection to the X server is lost.
+bool ConnectionLost();
 
 // ---- GL context (glcontext_sdl.cpp) ----------------------------------------------------------
 

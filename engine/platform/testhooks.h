@@ -37,5 +37,8 @@ void LoseInputDevices();
 void FailNextInputDevices();
 // Number of device sets open now.
 int OpenInputDeviceSets();
+// Makes mice created from now on read as if the X server had no raw device events (the
+// fallback: the engine window's pointer events); false restores them.
+void DisableRawMouse(bool disabled);
 
 } // namespace krel::plat::test

@@ -1,14 +1,17 @@
 // The engine window over SDL2 and X11: top-level and child windows, showing, styles, display
 // modes and destruction.
 #include "engine/platform/input_devices.h"
+#include "engine/platform/pointer.h"
 #include "engine/platform/sdl_internal.h"
+#include "engine/platform/xconnections.h"
 #include "kestrel_platform.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 
-#include <cstdio>
+#include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace krel::plat {
 namespace {
@@ -24,6 +27,10 @@ bool g_child = false;              // the window is a child of a host's window
 bool g_destroyed = false;          // the X server destroyed the window (with its parent)
 bool g_hostVideo = false;          // the host application started SDL's video itself
 bool g_windowSystem = false;       // StartWindowSystem ran
+std::string g_startError;          // why the last StartWindowSystem failed
+// The display connection went away (the X server ended or closed it); set by Xlib's I/O error
+// path on whichever thread met it.
+std::atomic<bool> g_connectionLost{false};
 
 bool g_xError = false;
 int TrapXError(Display*, XErrorEvent*) {
@@ -36,7 +43,7 @@ int TrapXError(Display*, XErrorEvent*) {
 Display* g_display = nullptr;
 XErrorHandler g_previousXHandler = nullptr;
 int RecordXError(Display* dpy, XErrorEvent* e) {
-    if (dpy == g_display || !g_previousXHandler) {
+    if (dpy == g_display || IsKeptConnection(dpy) || !g_previousXHandler) {
         g_xError = true;
         return 0;
     }
@@ -52,6 +59,7 @@ void AdoptWindow(SDL_Window* win, bool child) {
     if (Display* dpy = win ? XDisplayOf(win, &xid) : nullptr) {
         g_windowId = uint32_t(xid);
         g_display = dpy;
+        KeepConnection(dpy, &g_connectionLost); // a lost server ends the loop, not the process
         // Told when the X server destroys the window, for instance with its parent.
         XWindowAttributes attrs;
         if (XGetWindowAttributes(dpy, xid, &attrs))
@@ -134,8 +142,25 @@ Display* XDisplayOf(SDL_Window* w, unsigned long* xid) {
 
 // ---- Window system ---------------------------------------------------------------------------
 
-void StartWindowSystem() {
-    if (g_windowSystem) return;
+// Why SDL's video could not start, in the user's terms.
+std::string DisplayProblem() {
+    const char* display = std::getenv("DISPLAY");
+    std::string why = display && *display
+                          ? std::string("cannot open the display \"") + display + "\""
+                          : std::string("no display, DISPLAY is not set");
+    return why + " (" + SDL_GetError() + ")";
+}
+
+bool StartWindowSystem() {
+    if (g_windowSystem && !g_connectionLost) return true;
+    // After a lost connection the window system stays down for the rest of the process: taking
+    // SDL's video down would meet a connection of SDL's own to the lost server, for which Xlib
+    // ends the process.
+    if (g_windowSystem) {
+        g_startError = "the connection to the X server was lost";
+        return false;
+    }
+    g_startError.clear();
     // A host application may have started SDL's video itself; the engine still sets up what it
     // needs beside it.
     g_hostVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
@@ -148,15 +173,20 @@ void StartWindowSystem() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "KestrelLib: cannot start the window system: %s\n",
-                         SDL_GetError());
-            std::exit(255);
+            g_startError = DisplayProblem();
+            return false;
         }
     }
     g_windowSystem = true;
+    g_connectionLost = false;
     g_previousXHandler = XSetErrorHandler(RecordXError);
     StartMessages();
     StartInputDevices();
+    return true;
+}
+
+const std::string& WindowSystemError() {
+    return g_startError;
 }
 
 void StopWindowSystem() {
@@ -164,11 +194,16 @@ void StopWindowSystem() {
     g_windowSystem = false;
     DiscardWindow(); // errors of a window the X server destroyed already are still recorded
     StopMessages();
-    if (!g_hostVideo) SDL_Quit();
+    // After a lost connection SDL's video stays as it is (see StartWindowSystem).
+    if (!g_hostVideo && !g_connectionLost) SDL_Quit();
+    ForgetConnection(g_display);
     g_display = nullptr;
+    g_connectionLost = false;
     // Xlib keeps no handler of code that may be unloaded; one installed after it stays.
     XErrorHandler current = XSetErrorHandler(g_previousXHandler);
     if (current != RecordXError) XSetErrorHandler(current);
+    ClosePointerConnection();
+    LetConnectionsGo();
 }
 
 bool TestDisplayMode(int width, int height) {
@@ -305,6 +340,16 @@ void MarkWindowDestroyed() {
 
 bool WindowUsable() {
     return g_window && !g_destroyed;
+}
+
+bool TakeLostWindow() {
+    if (!g_connectionLost || !WindowUsable()) return false;
+    g_destroyed = true; // nothing is drawn into it or asked of it any more
+    return true;
+}
+
+bool ConnectionLost() {
+    return g_connectionLost;
 }
 
 void SetTopMost(bool topmost) {

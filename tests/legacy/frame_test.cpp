@@ -13,9 +13,18 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+// After GoogleTest, whose names Xlib's macros would hide.
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -293,6 +302,31 @@ int32_t ChangeGLState(uint32_t, int32_t, int32_t) {
     return 0;
 }
 
+// What the calls made by `run` wrote to standard error.
+template <typename F>
+std::string StandardErrorOf(F run) {
+    const std::string path = "legacy_frame_stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return text;
+}
+
+int g_escapes = 0;
+int32_t CountEscapes(uint32_t msg, int32_t wparam, int32_t) {
+    if (msg == WM_KEYDOWN && wparam == VK_ESCAPE) ++g_escapes;
+    return 0;
+}
+
 } // namespace
 
 TEST_F(LegacyFrame, WindowCallbackChangingGLStateDoesNotChangeWhatTheEngineDrawsNext) {
@@ -332,4 +366,74 @@ TEST_F(LegacyFrame, WindowCallbackChangingGLStateDoesNotChangeWhatTheEngineDraws
     EXPECT_EQ(differing, 0);
     if (differing) SavePng("legacy_callback_state.png", frame);
     glDeleteTextures(1, &g_callbackTexture);
+}
+
+TEST_F(LegacyFrame, WithoutADisplayStartUpReturnsZeroSaysWhyAndTheProgramGoesOn) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display) GTEST_SKIP() << "an X display is needed for the start that follows";
+    const std::string restored = display;
+    unsetenv("DISPLAY");
+    uint32_t window = 1;
+    const std::string said =
+        StandardErrorOf([&] { window = krelInit(0x80, nullptr, 0, 0, 160, 120, "none", 10); });
+    setenv("DISPLAY", restored.c_str(), 1);
+    EXPECT_EQ(window, 0u);
+    EXPECT_NE(said.find("WINDOW_CREATE error: no display, DISPLAY is not set"), std::string::npos)
+        << said;
+    krelStart(); // returns at once
+    EXPECT_NE(StartLegacy(), 0u);
+}
+
+namespace {
+
+Display* g_other = nullptr;
+// At the third frame another client has the X server close the engine's connection.
+void CutConnectionAtThirdFrame(uint8_t) {
+    if (++g_frames != 3) return;
+    XKillClient(g_other, krel::plat::WindowHandle());
+    XSync(g_other, False);
+}
+
+} // namespace
+
+TEST_F(LegacyFrame, ALostConnectionEndsTheLoopAsADestroyedWindow) {
+    g_other = XOpenDisplay(nullptr);
+    if (!g_other) GTEST_SKIP() << "an X display is needed";
+    TCallProcs procs = {nullptr, reinterpret_cast<void*>(CutConnectionAtThirdFrame), nullptr};
+    g_frames = 0;
+    ASSERT_NE(krelInit(0x80, &procs, 0, 0, 160, 120, "lost", 10), 0u);
+    MakeScene();
+    krelStart(); // the connection's loss ends it, with the teardown of a destroyed window
+    EXPECT_EQ(g_frames, 3);
+    EXPECT_EQ(legacy::textures::TextureCount(), 0u);
+    XCloseDisplay(g_other);
+    // The window system stays down for the rest of the process; a start says so and returns.
+    uint32_t again = 1;
+    const std::string said =
+        StandardErrorOf([&] { again = krelInit(0x80, &procs, 0, 0, 160, 120, "again", 10); });
+    EXPECT_EQ(again, 0u);
+    EXPECT_NE(said.find("WINDOW_CREATE error: the connection to the X server was lost"),
+              std::string::npos)
+        << said;
+}
+
+TEST_F(LegacyFrame, EveryTapRightAfterAFullScreenWindowAppearsIsSeen) {
+    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool and an X display are needed";
+    BusyProcesses load(2);
+    TCallProcs procs = {reinterpret_cast<void*>(CountEscapes), nullptr, nullptr};
+    const uint32_t window = krelInit(0x02 | 0x10, &procs, 0, 0, 1024, 768, "taps", 10);
+    ASSERT_NE(window, 0u);
+    // The taps reach the window before the engine has looked at any of its events.
+    ASSERT_TRUE(WaitForInputFocus(window));
+    ASSERT_EQ(std::system("xdotool key --delay 0 Escape Escape Escape Escape Escape Escape Escape "
+                          "Escape Escape Escape"),
+              0);
+    EXPECT_TRUE(WaitFor(
+        [] {
+            PumpMessages();
+            return g_escapes >= 10;
+        },
+        10000));
+    EXPECT_EQ(g_escapes, 10);
 }

@@ -1,6 +1,7 @@
 // The glow demo as a program of its own in the virtual X server, driven by a real pointer
-// (xdotool): the bulb follows the pointer, holding the left button shows the glow around it,
-// releasing the button takes the glow away, and closing the window ends the program.
+// (xdotool): the bulb follows the pointer and stays where it was when the pointer leaves,
+// holding the left button (over the window or beside it) shows the glow around it, releasing
+// the button takes the glow away, and closing the window ends the program.
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
@@ -109,6 +110,27 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
     EXPECT_TRUE(ShowsSoon(display, window, [dark](const Shot& s) {
         return Warmth(s.At(412, 230)) + Warmth(s.At(350, 288)) == dark;
     })) << "the glow stays after the button is released";
+
+    // The pointer leaves past the lower right corner: the bulb stays where it was last (none
+    // shows at the window's edge the pointer crossed).
+    ASSERT_TRUE(Xdo("mousemove 700 500"));
+    const auto watchUntil = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < watchUntil) {
+        Shot shot;
+        ASSERT_TRUE(shot.Take(display, window, kWidth, kHeight));
+        ASSERT_TRUE(IsBulbGlass(shot.At(350, 222))) << "the bulb left its place";
+        ASSERT_FALSE(IsBulbGlass(shot.At(497, 341))) << "a bulb at the edge";
+        std::this_thread::sleep_for(50ms);
+    }
+    // Held out there, the left button (the device's, wherever the pointer is) lights the bulb.
+    ASSERT_TRUE(Xdo("mousedown 1"));
+    EXPECT_TRUE(ShowsSoon(display, window, [dark](const Shot& s) {
+        return Warmth(s.At(412, 230)) + Warmth(s.At(350, 288)) > dark + 80;
+    })) << "no glow while the button is held outside the window";
+    ASSERT_TRUE(Xdo("mouseup 1"));
+    EXPECT_TRUE(ShowsSoon(display, window, [dark](const Shot& s) {
+        return Warmth(s.At(412, 230)) + Warmth(s.At(350, 288)) == dark;
+    }));
 
     // Closing the window (as a window manager asks) ends the program normally.
     krel::testing::AskToClose(display, window);
