@@ -252,13 +252,15 @@ struct Poller {
     bool direct = HasOption(kPollDevices);
     SharedRules rules = ThisBuild().rules;
     Devices devices;
-<<<<<<< HEAD
 };
 
 Poller* OpenPoller() {
     auto* p = new (std::nothrow) Poller;
-    if (p && (p->direct || p->rules.inputThreadAlwaysSetsUp) && !SetUpDevices(p->devices))
+    if (!p) return nullptr;
+    if ((p->direct || p->rules.inputThreadAlwaysSetsUp) && !SetUpDevices(p->devices))
         ReleaseDevices(p->devices);
+    if (p->direct && p->devices.mouse && !plat::MouseReadsTheDevice(p->devices.set))
+        g_reportWindowMouse = true;
     return p;
 }
 
@@ -284,12 +286,6 @@ void ClosePoller(Poller* p) {
 
 void RunInputThread(timers::SlotTicket ticket) {
     Poller* poller = OpenPoller();
-=======
-    if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
-        ReleaseDevices(devices);
-    if (direct && devices.mouse && !plat::MouseReadsTheDevice(devices.set))
-        g_reportWindowMouse = true;
->>>>>>> main
     if (timers::Callback(ticket) != nullptr) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
