@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/load_log.h"
 #include "engine/frame/loop.h"
 #include "engine/frame/timers.h"
 #include "engine/input/input.h"
@@ -112,6 +113,11 @@ void DrawZLevels() {
 
 FrameState& Frame() {
     return g_frame;
+}
+
+// The legacy build keeps no log file: its lines reach standard error when KREL_LOG=stderr.
+void log::WriteBuildLine(const std::string& line) {
+    log::Mirror(line.c_str());
 }
 
 namespace legacy::lifecycle {

@@ -3,8 +3,8 @@
 #include "legacy/text.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/load_log.h"
 #include "engine/gui/widget_rules.h"
-#include "engine/platform/platform.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
 #include "legacy/textures.h"
@@ -128,25 +128,30 @@ using namespace krel::legacy::text;
 extern "C" {
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
-    if (!FontFile) return nullptr;
+    auto fail = [FontFile, TextureFile](const std::string& why) {
+        log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
+        return nullptr;
+    };
     // The metrics first: a file that cannot be read whole gives no font (and loads no atlas).
-    const std::string name(FontFile, strnlen(FontFile, 255));
-    const int32_t file = plat::OpenFileExclusive(name.c_str());
-    if (file < 0) return nullptr;
     std::vector<uint8_t> bytes;
-    const bool read = plat::ReadWholeFile(file, bytes, kMetricsHeader + 0xFFFF);
-    plat::CloseFile(file);
-    if (!read || bytes.size() < kMetricsHeader) return nullptr;
+    std::string why;
+    if (!log::ReadNamedFile(FontFile, kMetricsHeader + 0xFFFF, bytes, why)) return fail(why);
+    if (bytes.size() < kMetricsHeader)
+        return fail("damaged (" + std::to_string(bytes.size()) + " bytes; the metrics header has " +
+                    std::to_string(kMetricsHeader) + ")");
     const uint16_t count = U16(&bytes[0]);
     // A font of no cells has no cell width (and nothing to draw).
-    if (count == 0 || bytes.size() < kMetricsHeader + count) return nullptr;
+    if (count == 0) return fail("damaged (WidthCount is 0)");
+    if (bytes.size() < kMetricsHeader + count)
+        return fail("damaged (" + std::to_string(count) + " widths declared, " +
+                    std::to_string(bytes.size() - kMetricsHeader) + " present)");
 
     auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
     auto* widths = static_cast<uint8_t*>(std::malloc(count));
     if (!font || !widths) {
         std::free(font);
         std::free(widths);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     std::memcpy(widths, &bytes[kMetricsHeader], count);
     font->WidthCount = count;

@@ -1,8 +1,10 @@
 // The engine log: plain lines ending in CR LF, rewritten at each start. Its failures never end
 // the process: a file that cannot be created or written switches logging off for the run.
+// KREL_LOG=stderr copies every line to standard error as well, also before the file exists.
 #include "engine/frame/log.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/load_log.h"
 #include "engine/platform/platform.h"
 #include "kestrel.h"
 
@@ -80,7 +82,14 @@ void OpenLog() {
 
 void Write(const char* text, bool openFile, bool closeFile) {
     if (HasOption(optNoLog)) return;
+    Mirror(text);
     WriteLine(text, openFile, closeFile);
+}
+
+void WriteBuildLine(const std::string& line) {
+    // Inside a block that the application opened the line joins the block; otherwise it is
+    // written on its own.
+    Write(line.c_str(), false, false);
 }
 
 } // namespace krel::log

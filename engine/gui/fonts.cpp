@@ -2,6 +2,8 @@
 // creation and release of fonts.
 #include "engine/gui/fonts.h"
 
+#include "engine/frame/load_log.h"
+
 #include "engine/platform/fonts.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/textures.h"
@@ -125,19 +127,35 @@ void FreeFontRecord(PFont font) {
 
 } // namespace
 
-AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
-    out = FontAtlas{};
-    if (request.maxColumns == 0 || request.lastChar < request.firstChar)
-        return AtlasResult::BadRequest;
+std::string RequestRefusal(const FontRequest& request) {
+    if (request.maxColumns == 0) return "MaxColumns is 0";
+    if (request.lastChar < request.firstChar)
+        return "LastChar " + std::to_string(request.lastChar) + " is below FirstChar " +
+               std::to_string(request.firstChar);
     if (uint64_t(request.margin) * 2 >= request.cellWidth ||
         uint64_t(request.margin) * 2 >= request.cellHeight)
-        return AtlasResult::BadRequest;
+        return "a margin of " + std::to_string(request.margin) + " is half a cell of " +
+               std::to_string(request.cellWidth) + " x " + std::to_string(request.cellHeight) +
+               " or more";
     const uint32_t count = uint32_t(request.lastChar) - request.firstChar + 1;
     const uint32_t columns = count < request.maxColumns ? count : request.maxColumns;
     const uint32_t rows = (count + columns - 1) / columns;
     const uint64_t width = uint64_t(request.cellWidth) * columns;
     const uint64_t height = uint64_t(request.cellHeight) * rows;
-    if (width > kMaxAtlasSide || height > kMaxAtlasSide) return AtlasResult::BadRequest;
+    if (width > kMaxAtlasSide || height > kMaxAtlasSide)
+        return "the atlas would be " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels; a side may be " + std::to_string(kMaxAtlasSide);
+    return std::string();
+}
+
+AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
+    out = FontAtlas{};
+    if (!RequestRefusal(request).empty()) return AtlasResult::BadRequest;
+    const uint32_t count = uint32_t(request.lastChar) - request.firstChar + 1;
+    const uint32_t columns = count < request.maxColumns ? count : request.maxColumns;
+    const uint32_t rows = (count + columns - 1) / columns;
+    const uint64_t width = uint64_t(request.cellWidth) * columns;
+    const uint64_t height = uint64_t(request.cellHeight) * rows;
 
     std::unique_ptr<plat::FontFace, FaceCloser> face(
         plat::OpenFontFace(request.face, request.size, request.symbol));
@@ -196,16 +214,27 @@ std::vector<uint8_t> AtlasRgba(const FontAtlas& atlas) {
     return rgba;
 }
 
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out) {
+bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out, std::string* why) {
     out = FontMetrics{};
-    if (!data || size < kMetricsHeaderSize) return false;
+    auto refuse = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (!data || size < kMetricsHeaderSize)
+        return refuse("damaged (" + std::to_string(size) + " bytes; the metrics header has " +
+                      std::to_string(kMetricsHeaderSize) + ")");
     const size_t count = ReadWord(data);
     FontMetrics m;
     m.firstChar = ReadWord(data + 2);
     m.lastChar = ReadWord(data + 4);
     m.columns = ReadWord(data + 6);
     m.rows = ReadWord(data + 8);
-    if (m.columns == 0 || m.rows == 0 || size - kMetricsHeaderSize < count) return false;
+    if (m.columns == 0 || m.rows == 0)
+        return refuse("damaged (" + std::to_string(m.columns) + " columns, " +
+                      std::to_string(m.rows) + " rows)");
+    if (size - kMetricsHeaderSize < count)
+        return refuse("damaged (" + std::to_string(count) + " widths declared, " +
+                      std::to_string(size - kMetricsHeaderSize) + " present)");
     m.widths.assign(data + kMetricsHeaderSize, data + kMetricsHeaderSize + count);
     out = std::move(m);
     return true;
@@ -234,8 +263,12 @@ extern "C" {
 KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixelsX,
                            uint32_t CellPixelsY, uint16_t FirstChar, uint16_t LastChar,
                            uint16_t MaxColumns, uint16_t Margin, uint8_t Symbol) {
+    auto fail = [FontName](const std::string& why) {
+        log::LoadFailed("krelGenFont", {FontName}, why);
+        return nullptr;
+    };
     // The atlas goes into a texture: nothing without the rendering context.
-    if (!plat::HasGLContext()) return nullptr;
+    if (!plat::HasGLContext()) return fail(log::kNoContext);
     FontRequest request;
     request.size = Size;
     request.face = FontName;
@@ -247,10 +280,19 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
     request.margin = Margin;
     request.symbol = Symbol != 0;
     FontAtlas atlas;
-    if (BuildFontAtlas(request, atlas) != AtlasResult::Ok) return nullptr;
+    switch (BuildFontAtlas(request, atlas)) {
+    case AtlasResult::Ok:
+        break;
+    case AtlasResult::BadRequest:
+        return fail("unsupported request (" + RequestRefusal(request) + ")");
+    case AtlasResult::NoFace:
+        return fail("no installed face can be opened at size " + std::to_string(Size));
+    case AtlasResult::NoMemory:
+        return fail(log::kOutOfMemory);
+    }
 
     PFont font = NewFont(atlas.firstChar, atlas.lastChar, atlas.columns, atlas.rows, atlas.widths);
-    if (!font) return nullptr;
+    if (!font) return fail(log::kOutOfMemory);
     try {
         const std::vector<uint8_t> rgba = AtlasRgba(atlas);
         atlas.coverage = {};
@@ -261,25 +303,25 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
     }
     if (!font->Texture) {
         FreeFontRecord(font);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     return font;
 }
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
-    if (!FontFile) return nullptr;
-    const std::string name(FontFile, strnlen(FontFile, 255));
+    auto fail = [FontFile, TextureFile](const std::string& why) {
+        log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
+        return nullptr;
+    };
     std::vector<uint8_t> bytes;
-    const int32_t file = plat::OpenFileExclusive(name.c_str());
-    if (file < 0) return nullptr;
-    const bool read = plat::ReadWholeFile(file, bytes, kMetricsHeaderSize + 0xFFFF);
-    plat::CloseFile(file);
+    std::string why;
+    if (!log::ReadNamedFile(FontFile, kMetricsHeaderSize + 0xFFFF, bytes, why)) return fail(why);
     FontMetrics metrics;
-    if (!read || !ParseFontMetrics(bytes.data(), bytes.size(), metrics)) return nullptr;
+    if (!ParseFontMetrics(bytes.data(), bytes.size(), metrics, &why)) return fail(why);
 
     PFont font =
         NewFont(metrics.firstChar, metrics.lastChar, metrics.columns, metrics.rows, metrics.widths);
-    if (!font) return nullptr;
+    if (!font) return fail(log::kOutOfMemory);
     if (TextureFile)
         font->Texture = krelAddTexture(TextureFile, tfLinear, tmModulate, tcqRGBA_DXT3, 1, 1, 0);
     return font;

@@ -49,6 +49,9 @@ enum class AtlasResult {
     NoFace,     // no face could be opened at that size
     NoMemory,
 };
+// Why BuildFontAtlas refuses a request as BadRequest ("MaxColumns is 0", ...); "" when it
+// does not.
+std::string RequestRefusal(const FontRequest& request);
 // Lays out and renders the atlas of a request: each code's glyph (its low byte) is rendered
 // at the request's size and the box of its advance is averaged down into its cell inside the
 // margins; widths are advances over the face's widest advance times 100, rounded half to even.
@@ -67,8 +70,10 @@ struct FontMetrics {
     std::vector<uint8_t> widths;
 };
 // Reads a metrics file held in data[0..size). False when the file is shorter than its header
-// and widths, or its Columns or Rows is 0.
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out);
+// and widths, or its Columns or Rows is 0; the reason goes into `why`, when given, in the words
+// of the load log.
+bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out,
+                      std::string* why = nullptr);
 // The bytes of a metrics file (at most 65535 widths are written).
 std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& metrics);
 
