@@ -170,15 +170,17 @@ std::string ExtensionRefused(const std::string& ext) {
            "; without optDevIL only \".bmp\" and \".tga\" are read)";
 }
 
+// Empties DevIL's stack of errors (a load that succeeds may leave some behind).
+void DrainDevILErrors() {
+    if (!g_il.ilGetError) return;
+    for (int i = 0; i < 64 && g_il.ilGetError() != IL_NO_ERROR; ++i) {
+    }
+}
+
 // The reason DevIL gives for its last failed load.
 std::string DevILFailure() {
-    ILenum error = IL_NO_ERROR;
-    if (g_il.ilGetError) {
-        // DevIL keeps a stack of errors: the first one popped is the latest.
-        error = g_il.ilGetError();
-        for (int i = 0; i < 32 && g_il.ilGetError() != IL_NO_ERROR; ++i) {
-        }
-    }
+    const ILenum error = g_il.ilGetError ? g_il.ilGetError() : IL_NO_ERROR;
+    DrainDevILErrors();
     char code[16];
     std::snprintf(code, sizeof code, "0x%04X", error);
     switch (error) {
@@ -228,6 +230,7 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out, std::st
         if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) && !SidesFit(w, h, 3, why))
             return false;
     }
+    DrainDevILErrors();
     ILuint image = 0;
     g_il.ilGenImages(1, &image);
     g_il.ilBindImage(image);

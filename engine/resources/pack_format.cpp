@@ -170,9 +170,12 @@ bool LoadPayload(const Source& source, const TChunkHead& entry, HeapBytes& paylo
     // A stream that inflates to fewer bytes than the directory says is as damaged as one that
     // does not inflate: the payload's own fields could not be trusted against its size.
     if (rc == Z_MEM_ERROR) return Refuse(why, "out of memory");
+    if (rc == Z_BUF_ERROR)
+        return Refuse(why, "damaged (it inflates to more than the " + Number(unpacked) +
+                               " bytes the directory says)");
     if (rc != Z_OK)
-        return Refuse(why, "damaged (its zlib stream does not inflate to " + Number(unpacked) +
-                               " bytes: zlib error " + std::to_string(rc) + ")");
+        return Refuse(why, std::string("damaged (its zlib stream does not inflate: ") + zError(rc) +
+                               ")");
     if (outLength != unpacked)
         return Refuse(why, "damaged (it inflates to " + Number(outLength) +
                                " bytes, the directory says " + Number(unpacked) + ")");
