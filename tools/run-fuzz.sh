@@ -3,7 +3,7 @@
 # corpora (a quick regression run), or runs a real fuzz session of one target.
 #   tools/run-fuzz.sh                      replay every corpus
 #   tools/run-fuzz.sh pack_chunk 600       fuzz pack_chunk for 600 s on all cores
-# Targets: bmp, tga, pack_open, pack_chunk, dxt, font_metrics. Crashes are written as crash-* in the current
+# Targets: bmp, tga, pack_open, pack_chunk, dxt, font_metrics, png. Crashes are written as crash-* in the current
 # directory; replay one with build-fuzz/fuzz/<target>_fuzz crash-<hash>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -48,11 +48,6 @@ constexpr ILenum IL_IMAGE_FORMAT = 0x0DEA;
 constexpr ILenum IL_PALETTE_TYPE = 0x0DEC;
 constexpr ILenum IL_IMAGE_ORIGIN = 0x0DFE;
 constexpr ILint IL_ORIGIN_UPPER_LEFT = 0x0602;
-constexpr ILint IL_COLOUR_INDEX = 0x1900;
-constexpr ILint IL_BGRA = 0x80E1;
-constexpr ILint IL_LUMINANCE_ALPHA = 0x190A;
-constexpr ILint IL_PAL_RGBA32 = 0x0403;
-constexpr ILint IL_PAL_BGRA32 = 0x0406;
 constexpr ILenum IL_NO_ERROR = 0x0000;
 constexpr ILenum IL_OUT_OF_MEMORY = 0x0502;
 constexpr ILenum IL_FORMAT_NOT_SUPPORTED = 0x0503;
@@ -198,15 +193,9 @@ std::string DevILFailure() {
     }
 }
 
-// True when a DevIL image carries alpha: an alpha channel, or a palette with alpha (a palette
-// PNG with a tRNS chunk).
+// True when the bound DevIL image carries alpha.
 bool DevILImageHasAlpha() {
-    const ILint format = g_il.ilGetInteger(IL_IMAGE_FORMAT);
-    if (format == IL_COLOUR_INDEX) {
-        const ILint palette = g_il.ilGetInteger(IL_PALETTE_TYPE);
-        return palette == IL_PAL_RGBA32 || palette == IL_PAL_BGRA32;
-    }
-    return format == IL_RGBA || format == IL_BGRA || format == IL_LUMINANCE_ALPHA;
+    return DevILHasAlpha(g_il.ilGetInteger(IL_IMAGE_FORMAT), g_il.ilGetInteger(IL_PALETTE_TYPE));
 }
 
 bool HasTgaExtension(const std::string& name) {

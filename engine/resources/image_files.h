@@ -23,6 +23,16 @@ struct ImageSource {
     uint8_t bitsPerPixel = 0; // 24 or 32
 };
 
+// True when a DevIL image of `format` (IL_IMAGE_FORMAT) carries alpha: an alpha channel, or a
+// palette whose `paletteType` (IL_PALETTE_TYPE) has alpha, as a palette PNG with a tRNS chunk.
+// Such images are read as RGBA whatever their depth, so that their transparency is kept.
+inline bool DevILHasAlpha(int format, int paletteType) {
+    constexpr int kColourIndex = 0x1900, kRGBA = 0x1908, kBGRA = 0x80E1, kGreyAlpha = 0x190A;
+    constexpr int kPaletteRGBA = 0x0403, kPaletteBGRA = 0x0406;
+    if (format == kColourIndex) return paletteType == kPaletteRGBA || paletteType == kPaletteBGRA;
+    return format == kRGBA || format == kBGRA || format == kGreyAlpha;
+}
+
 // Reads an image file: the name up to its first 255 characters must name an existing regular
 // file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
 // otherwise a ".bmp" or ".tga" file (extension compared case-sensitively) with the engine's
