@@ -63,6 +63,16 @@ std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// krelAddTexture of `path` as a failing load, and the line it writes.
+std::function<bool()> AddTexture(const std::string& path) {
+    return [path] {
+        return krelAddTexture(path.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, 0) == nullptr;
+    };
+}
+std::string TextureLine(const std::string& path, const std::string& reason) {
+    return "krelAddTexture(" + Quoted(path) + ") failed: " + reason;
+}
+
 class LoadFailures : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -142,52 +152,49 @@ TEST_F(LoadFailures, TexturesSayWhyTheyGiveNil) {
     const std::string held = File("held.bmp", Bmp(2, 2, 24, 0, 16));
     std::filesystem::create_directory(Path("folder.bmp"));
 
-    auto add = [](const std::string& path) {
-        return [path] {
-            return krelAddTexture(path.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, 0) == nullptr;
-        };
-    };
-    auto line = [](const std::string& path, const std::string& reason) {
-        return "krelAddTexture(" + Quoted(path) + ") failed: " + reason;
-    };
     const int32_t holder = plat::OpenFileExclusive(held.c_str());
     ASSERT_GE(holder, 0);
     ExpectLines({
-        {"missing", add(Path("missing.bmp")), line(Path("missing.bmp"), "not found")},
-        {"wrong case", add(Path("ship.bmp")),
-         line(Path("ship.bmp"), "not found (\"Ship.bmp\" differs in case)")},
-        {"a directory", add(Path("folder.bmp")), line(Path("folder.bmp"), "not found")},
+        {"missing", AddTexture(Path("missing.bmp")), TextureLine(Path("missing.bmp"), "not found")},
+        {"wrong case", AddTexture(Path("ship.bmp")),
+         TextureLine(Path("ship.bmp"), "not found (\"Ship.bmp\" differs in case)")},
+        {"a directory", AddTexture(Path("folder.bmp")),
+         TextureLine(Path("folder.bmp"), "not found")},
         {"nil",
          [] { return krelAddTexture(nullptr, tfLinear, tmModulate, tcqNone, 0, 1, 0) == nullptr; },
          "krelAddTexture(nil) failed: no file name"},
-        {"png without DevIL", add(png),
-         line(png, "format needs optDevIL (\".png\"; without it only \".bmp\" and \".tga\" are "
-                   "read)")},
-        {"capital extension", add(capital),
-         line(capital, "unsupported format (extension \".BMP\": without optDevIL only \".bmp\" "
-                       "and \".tga\" in lower case are read)")},
-        {"not an image", add(text),
-         line(text, "unsupported format (\".txt\"; without optDevIL only \".bmp\" and \".tga\" "
-                    "are read)")},
-        {"4-bit BMP", add(fourBit),
-         line(fourBit, "unsupported bits per pixel (4; 24 and 32 are read)")},
-        {"compressed BMP", add(rle),
-         line(rle, "unsupported format (compressed BMP, compression 1)")},
-        {"PNG named .bmp", add(notBmp),
-         line(notBmp, "unsupported format (not a BMP file: no \"BM\" signature)")},
-        {"pixels past the end", add(offset),
-         line(offset, "damaged (pixel data starts past the end of the file)")},
-        {"top-down TGA", add(topDown),
-         line(topDown, "unsupported format (TGA stored top row first)")},
-        {"grey TGA", add(greyTga),
-         line(greyTga, "unsupported bits per pixel (8; 24 and 32 are read)")},
-        {"held open", add(held), line(held, "cannot be read (in use: another open holds it)")},
-        {"wider than the driver", add(wide),
-         line(wide, "unsupported size (" + std::to_string(maxSide + 1) +
-                        " x 1; the driver's largest texture side is " + std::to_string(maxSide) +
-                        ")")},
-        {"over the budget", add(huge),
-         line(huge, "over the memory budget (9000 x 9900 needs about ...")},
+        {"png without DevIL", AddTexture(png),
+         TextureLine(png,
+                     "format needs optDevIL (\".png\"; without it only \".bmp\" and \".tga\" are "
+                     "read)")},
+        {"capital extension", AddTexture(capital),
+         TextureLine(capital,
+                     "unsupported format (extension \".BMP\": without optDevIL only \".bmp\" "
+                     "and \".tga\" in lower case are read)")},
+        {"not an image", AddTexture(text),
+         TextureLine(text,
+                     "unsupported format (\".txt\"; without optDevIL only \".bmp\" and \".tga\" "
+                     "are read)")},
+        {"4-bit BMP", AddTexture(fourBit),
+         TextureLine(fourBit, "unsupported bits per pixel (4; 24 and 32 are read)")},
+        {"compressed BMP", AddTexture(rle),
+         TextureLine(rle, "unsupported format (compressed BMP, compression 1)")},
+        {"PNG named .bmp", AddTexture(notBmp),
+         TextureLine(notBmp, "unsupported format (not a BMP file: no \"BM\" signature)")},
+        {"pixels past the end", AddTexture(offset),
+         TextureLine(offset, "damaged (pixel data starts past the end of the file)")},
+        {"top-down TGA", AddTexture(topDown),
+         TextureLine(topDown, "unsupported format (TGA stored top row first)")},
+        {"grey TGA", AddTexture(greyTga),
+         TextureLine(greyTga, "unsupported bits per pixel (8; 24 and 32 are read)")},
+        {"held open", AddTexture(held),
+         TextureLine(held, "cannot be read (in use: another open holds it)")},
+        {"wider than the driver", AddTexture(wide),
+         TextureLine(wide, "unsupported size (" + std::to_string(maxSide + 1) +
+                               " x 1; the driver's largest texture side is " +
+                               std::to_string(maxSide) + ")")},
+        {"over the budget", AddTexture(huge),
+         TextureLine(huge, "over the memory budget (9000 x 9900 needs about ...")},
     });
     plat::CloseFile(holder);
     EXPECT_TRUE(textures::Table().empty());
@@ -312,24 +319,16 @@ TEST_F(LoadFailures, DevILSaysWhyItGivesNil) {
     const std::string good = File("good.png", png);
     png.resize(40); // ends inside its palette
     const std::string cut = File("cut.png", png);
-    auto add = [](const std::string& path) {
-        return [path] {
-            return krelAddTexture(path.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, 0) == nullptr;
-        };
-    };
-    auto line = [](const std::string& path, const std::string& reason) {
-        return "krelAddTexture(" + Quoted(path) + ") failed: " + reason;
-    };
     ExpectLines({
-        {"missing", add(Path("none.png")), line(Path("none.png"), "not found")},
-        {"damaged", add(cut), line(cut, "damaged (DevIL error 0x...")},
+        {"missing", AddTexture(Path("none.png")), TextureLine(Path("none.png"), "not found")},
+        {"damaged", AddTexture(cut), TextureLine(cut, "damaged (DevIL error 0x...")},
         {"DevIL released",
          [&] {
              krelAddTexture(good.c_str(), tfLinear, tmModulate, tcqNone, 0, 1, 0);
              krelClearTextures(); // releases DevIL: later loads have no reader
-             return add(good)();
+             return AddTexture(good)();
          },
-         line(good, "DevIL is not loaded (krelClearTextures released it)")},
+         TextureLine(good, "DevIL is not loaded (krelClearTextures released it)")},
     });
 }
 
