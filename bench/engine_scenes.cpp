@@ -49,6 +49,7 @@ void OnFrame(uint8_t) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const double mainAt = bench::Now(CLOCK_MONOTONIC);
     if (!bench::ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr, bench::kUsage, argv[0]);
         return 2;
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     TCallProcs procs = {nullptr, reinterpret_cast<void*>(OnFrame), nullptr, nullptr};
     if (!krelInit(optNoLog, &procs, 0, 0, bench::kWidth, bench::kHeight, "KestrelLib bench", 0))
         return 1;
+    meter.Started(mainAt, bench::Now(CLOCK_MONOTONIC));
 
     // World units are pixels, y down, as in the reference.
     POutPort port = krelGetMainOutPort();

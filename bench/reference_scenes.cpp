@@ -35,6 +35,7 @@ void EmitQuad(const bench::Sprite& s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const double mainAt = bench::Now(CLOCK_MONOTONIC);
     bool beginPerSprite = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return 1;
     SDL_GL_SetSwapInterval(0);
+    meter.Started(mainAt, bench::Now(CLOCK_MONOTONIC));
 
     glViewport(0, 0, bench::kWidth, bench::kHeight);
     glClearColor(0, 0, 0, 1);

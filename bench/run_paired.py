@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Paired benchmark: KestrelLib against a raw-GL reference drawing the same scenes.
 
-For each scene the engine program (A) and the reference (B) run interleaved, A B A B ..., each
-run a fresh process that draws warm-up frames before it measures. Printed per scene: the median
-frame time of each side, the median of the per-pair ratios A/B, the render thread's CPU time per
-frame, heap allocations per frame (with the counter library preloaded) and a comparison of one
-frame's pixels. Needs an X display (run it under xvfb-run) and a build with the bench targets.
+First the start-up: the engine program (A) and the reference (B) are started interleaved,
+A B A B ..., 15 times each, and each prints the time from just before it was started to the end
+of its second frame (its first frame swapped), with the part before main and the part until its
+window and context were made. Then for each scene A and B run interleaved, each run a fresh
+process that draws warm-up frames before it measures. Printed per scene: the median frame time
+of each side, the median of the per-pair ratios A/B, the render thread's CPU time per frame,
+heap allocations per frame (with the counter library preloaded) and a comparison of one frame's
+pixels. Needs an X display (run it under xvfb-run) and a build with the bench targets.
 
   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \\
       python3 bench/run_paired.py --build build [--quick]
@@ -21,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 # Scene, sprite count, (warm-up, measured frames) of a full run.
 SCENES = [
@@ -32,7 +36,13 @@ SCENES = [
 QUICK_FRAMES = (3, 6)
 ALLOC_FRAMES = 10
 
-# Targets: frame-time ratio, render-thread CPU ratio, engine allocations per frame, pixel level.
+# The start-up phase: scene, sprite count, runs of each program.
+STARTUP_SCENE = ("s1", 1000)
+STARTUP_RUNS = 15
+
+# Targets: start-up ratio, frame-time ratio, render-thread CPU ratio, engine allocations per
+# frame, pixel level.
+MAX_STARTUP_RATIO = 1.1
 MAX_FRAME_RATIO = 1.05
 MAX_CPU_RATIO = 1.5
 MAX_PIXEL_DIFFERENCE = 1
@@ -76,6 +86,39 @@ def compare(path_a, path_b):
     return worst, differing
 
 
+def startup_phase(engine, reference, runs, ref_extra):
+    """Start-up of both programs, interleaved; True when the target holds."""
+    scene, count = STARTUP_SCENE
+    a_runs, b_runs = [], []
+    for _ in range(runs):
+        for program, extra, out in ((engine, [], a_runs), (reference, ref_extra, b_runs)):
+            started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+            out.append(run([program, scene, str(count), "--startup", str(started)] + extra))
+    ratios = [a["startup_ms"] / b["startup_ms"] for a, b in zip(a_runs, b_runs)]
+    med = {side: {key: statistics.median(r[key] for r in runs_)
+                  for key in ("startup_ms", "main_ms", "init_ms")}
+           for side, runs_ in (("a", a_runs), ("b", b_runs))}
+    ratio = statistics.median(ratios)
+    print(f"start-up, {scene.upper()} N={count}, {runs} runs each (medians): engine "
+          f"{med['a']['startup_ms']:.1f} ms, reference {med['b']['startup_ms']:.1f} ms, ratio "
+          f"{ratio:.3f} (median of pairs; ratio of the medians "
+          f"{med['a']['startup_ms'] / med['b']['startup_ms']:.3f})")
+    print("  pairs: " + " ".join(f"{x:.3f}" for x in ratios))
+    print(f"  until main: engine {med['a']['main_ms']:.1f} ms, reference "
+          f"{med['b']['main_ms']:.1f} ms; main to window and context made: engine "
+          f"{med['a']['init_ms']:.1f} ms, reference {med['b']['init_ms']:.1f} ms")
+    print()
+    print("| start-up | engine ms | reference ms | ratio (median of pairs) | until main (engine / "
+          "reference) | window and context (engine / reference) |")
+    print("|---|---|---|---|---|---|")
+    print(f"| {scene.upper()} N={count}, {runs} runs | {med['a']['startup_ms']:.1f} | "
+          f"{med['b']['startup_ms']:.1f} | {ratio:.3f} | {med['a']['main_ms']:.1f} / "
+          f"{med['b']['main_ms']:.1f} | {med['a']['init_ms']:.1f} / {med['b']['init_ms']:.1f} |")
+    print()
+    sys.stdout.flush()
+    return ratio <= MAX_STARTUP_RATIO
+
+
 def machine():
     model = platform.processor() or platform.machine()
     try:
@@ -98,6 +141,10 @@ def main():
                         help="reference draws each quad in a glBegin/glEnd of its own")
     parser.add_argument("--scene", action="append",
                         help="only these scenes, e.g. s1:1000 (repeatable)")
+    parser.add_argument("--startup-runs", type=int, default=STARTUP_RUNS,
+                        help=f"runs of each program in the start-up phase (default {STARTUP_RUNS})")
+    parser.add_argument("--startup-only", action="store_true", help="only the start-up phase")
+    parser.add_argument("--no-startup", action="store_true", help="no start-up phase")
     args = parser.parse_args()
     pairs = max(5, args.pairs)
 
@@ -122,6 +169,15 @@ def main():
         scenes = [s for s in SCENES if (s[0], str(s[1])) in wanted]
 
     all_ok = True
+    startup_ok = None
+    if not args.no_startup:
+        startup_ok = startup_phase(engine, reference, max(1, args.startup_runs), ref_extra)
+        all_ok = startup_ok
+        if args.startup_only:
+            print("targets:", "all met" if all_ok else "NOT all met",
+                  f"(start-up ratio <= {MAX_STARTUP_RATIO})")
+            return 0 if all_ok else 1
+
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         for scene, count, frames in scenes:
@@ -186,9 +242,10 @@ def main():
               f"{thread} | {r['worst']} ({r['differing']}) |")
     print()
     print("load average at end: %.2f %.2f %.2f" % os.getloadavg())
+    startup = "" if startup_ok is None else f"start-up ratio <= {MAX_STARTUP_RATIO}, "
     print("targets:", "all met" if all_ok else "NOT all met",
-          f"(ratio <= {MAX_FRAME_RATIO}, CPU ratio <= {MAX_CPU_RATIO}, 0 engine allocations, "
-          f"pixel difference <= {MAX_PIXEL_DIFFERENCE})")
+          f"({startup}ratio <= {MAX_FRAME_RATIO}, CPU ratio <= {MAX_CPU_RATIO}, 0 engine "
+          f"allocations, pixel difference <= {MAX_PIXEL_DIFFERENCE})")
     return 0 if all_ok else 1
 
 

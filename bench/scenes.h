@@ -76,12 +76,16 @@ inline std::vector<uint8_t> DiscPixels() {
 }
 
 // Command line: <s1|s2> <count> [--warmup W] [--frames F] [--dump FILE] [--count-allocs M]
+//               [--startup T]
 //   --warmup W        frames drawn before measuring (default 30)
 //   --frames F        frames measured (default 100)
 //   --dump FILE       writes frame W (the first after the warm-up) as RGB rows, top row first,
 //                     after a "WIDTHxHEIGHT\n" line, and measures nothing
 //   --count-allocs M  counts heap allocations over M frames after the warm-up (needs the
 //                     counter library preloaded) instead of timing
+//   --startup T       T is the CLOCK_MONOTONIC time in ns just before the program was started:
+//                     prints the start-up times (see StartupMeter) once the first frame has
+//                     been swapped, and ends
 struct Options {
     Scene scene = Scene::S1;
     int count = 1000;
@@ -89,6 +93,7 @@ struct Options {
     int frames = 100;
     std::string dump;
     int countAllocs = 0;
+    double startupAt = -1; // ms of CLOCK_MONOTONIC, when given
 };
 
 inline bool ParseOptions(int argc, char** argv, Options& o) {
@@ -108,14 +113,16 @@ inline bool ParseOptions(int argc, char** argv, Options& o) {
             o.dump = argv[i + 1];
         else if (key == "--count-allocs")
             o.countAllocs = std::max(1, std::atoi(argv[i + 1]));
+        else if (key == "--startup")
+            o.startupAt = double(std::strtoll(argv[i + 1], nullptr, 10)) * 1e-6;
         else
             return false;
     }
     return true;
 }
 
-inline const char* kUsage =
-    "usage: %s <s1|s2> <count> [--warmup W] [--frames F] [--dump FILE] [--count-allocs M]\n";
+inline const char* kUsage = "usage: %s <s1|s2> <count> [--warmup W] [--frames F] [--dump FILE] "
+                            "[--count-allocs M] [--startup T]\n";
 
 // The allocation counter (bench/alloc_counter.cpp), when it is preloaded.
 struct AllocCounter {
@@ -152,6 +159,13 @@ public:
     bool Tick(int frame, bool& dumpNow) {
         dumpNow = false;
         const double wall = Now(CLOCK_MONOTONIC), cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+        if (options_.startupAt >= 0) {
+            // Frame 1 is drawn: frame 0 has been swapped.
+            if (frame < 1) return true;
+            std::printf("RESULT startup_ms=%.3f main_ms=%.3f init_ms=%.3f\n",
+                        wall - options_.startupAt, mainAt_ - options_.startupAt, initMs_);
+            return false;
+        }
         const int measured = frame - options_.warmup; // frames completed since the warm-up
         if (!options_.dump.empty()) {
             dumpNow = frame == options_.warmup;
@@ -189,6 +203,13 @@ public:
         return false;
     }
 
+    // Start-up: when main began, and when the window and its context were made (krelInit
+    // returned), both CLOCK_MONOTONIC ms.
+    void Started(double mainAt, double initDoneAt) {
+        mainAt_ = mainAt;
+        initMs_ = initDoneAt - mainAt;
+    }
+
     static double Median(std::vector<double> v) {
         if (v.empty()) return 0;
         std::sort(v.begin(), v.end());
@@ -201,6 +222,7 @@ private:
     const void* engineCode_;
     AllocCounter counter_;
     std::vector<double> wall_, cpu_;
+    double mainAt_ = 0, initMs_ = 0;
 };
 
 // Writes the RGB of `rgba` (width x height, bottom row first as GL reads it) top row first.

@@ -84,6 +84,10 @@ KREL_API void krelSetClearColor(float R, float G, float B);
 KREL_API void krelSetAlphaTest(TAlphaTest Mode);
 /* Replaces callback slot Index (0..3); other indexes are ignored. Proc may be nil. */
 KREL_API void krelRegisterProc(int32_t Index, void* Proc);
+/* Writes what the engine window shows to the PNG file FileName (replaced whole): called from
+   the end-of-frame callback, the frame being finished; elsewhere, the frame last drawn. False,
+   with a log line saying why, without a window or when the file cannot be written. */
+KREL_API uint8_t krelSaveFrame(const char* FileName);
 
 /* ---------------------------------------------------------------------------------------------
  * Log ("krel.log" next to the executable)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds KestrelLib and starts a program: the speed test (default),
-# another program of the table below by its name (`tools/run-example.sh thordemo`,
-# `tools/run-example.sh glowdemo` for the glow demo on the legacy build), or any program given
-# by its path under build/. Without a display it runs the program in a virtual X server of the
-# program's screen size for a few seconds, saves a screenshot and prints its path.
+# Installs what is missing, builds one program of KestrelLib (and only what it needs) and
+# starts it: the speed test (default), another program of the table below by its name
+# (`tools/run-example.sh thordemo`, `tools/run-example.sh glowdemo` for the glow demo on the
+# legacy build), or any program given by its path under build/. Without a display it runs the
+# program in a virtual X server of the program's screen size for a few seconds, saves a
+# screenshot and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,21 +19,31 @@ programs=(
 )
 
 wanted=${1:-speedtest}
-program=$wanted args="" screen=1280x1024 wait=3 press=""
+program=${wanted#build/} args="" screen=1280x1024 wait=3 press=""
 for entry in "${programs[@]}"; do
   IFS='|' read -r name path entry_args entry_screen entry_wait entry_press <<<"$entry"
   if [ "$name" = "$wanted" ]; then
     program=$path args=$entry_args screen=$entry_screen wait=$entry_wait press=$entry_press
   fi
 done
+# Every program's target is named after its file.
+target=$(basename "$program")
 
-tools/install-deps.sh
+if [ -n "${DISPLAY:-}" ]; then
+  tools/install-deps.sh build
+else
+  tools/install-deps.sh build headless
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-if [ ! -x "build/$program" ]; then
+unknown() {
   echo "unknown program: $wanted (names: $(printf '%s ' "${programs[@]%%|*}"))" >&2
   exit 2
-fi
+}
+# The build's targets, as Make ("... name") or Ninja ("name: phony") lists them.
+targets=$(cmake --build build --target help)
+grep -qE "^(\.\.\. )?$target(:|$)" <<<"$targets" || unknown
+cmake --build build -j"$(nproc)" --target "$target"
+[ -x "build/$program" ] || unknown
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "build/$program"

@@ -12,9 +12,13 @@ mode=release
 
 tools/install-deps.sh
 
+# The tests run every demo and example; a plain build leaves tests and benchmarks out.
+everything=(-DKREL_BUILD_TESTS=ON -DKREL_BUILD_EXAMPLES=ON)
+
 if [ "$mode" = sanitize ]; then
   build=build-asan
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREL_WERROR=ON -DKREL_SANITIZE=ON
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKREL_WERROR=ON -DKREL_SANITIZE=ON \
+    "${everything[@]}" -DKREL_BUILD_BENCHMARKS=ON
   # LeakSanitizer's tracking of dynamic thread-local storage reads stale slots of the GL
   # driver's libraries on this system and crashes its tracer at exit ("Tracer caught signal
   # 11"): it is left off; the engine keeps nothing in thread-local storage.
@@ -24,14 +28,15 @@ if [ "$mode" = sanitize ]; then
 elif [ "$mode" = tsan ]; then
   build=build-tsan
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON -DKREL_TSAN=ON \
-    -DKREL_BUILD_BENCHMARKS=OFF
+    "${everything[@]}" -DKREL_BUILD_BENCHMARKS=OFF
   # Races inside the GL driver, X libraries and SDL are theirs, not the engine's. The engine
   # joins its own threads before exit, so the second that ThreadSanitizer waits at exit for
   # other threads (the GL driver's) would only add a second to every test.
   export TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:atexit_sleep_ms=0
 else
   build=build
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKREL_WERROR=ON \
+    "${everything[@]}" -DKREL_BUILD_BENCHMARKS=ON
 fi
 cmake --build "$build" -j"$(nproc)"
 

@@ -3,6 +3,7 @@
 #include "engine/frame/lifecycle.h"
 
 #include "engine/effects/short_effects.h"
+#include "engine/frame/capture.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/loop.h"
@@ -21,6 +22,7 @@
 #include <GL/gl.h>
 
 #include <atomic>
+#include <string>
 
 namespace krel {
 namespace {
@@ -322,6 +324,19 @@ KREL_API void krelSetAlphaTest(TAlphaTest Mode) {
 KREL_API void krelRegisterProc(int32_t Index, void* Proc) {
     if (Index < 0 || Index > 3) return;
     g_frame.callbacks[Index] = Proc;
+}
+
+KREL_API uint8_t krelSaveFrame(const char* FileName) {
+    std::string why;
+    if (!FileName || !*FileName) {
+        why = "no file name";
+    } else if (capture::SaveWindow(FileName, g_inRender, why)) {
+        return 1;
+    }
+    log::Write(
+        ("Frame not saved to \"" + std::string(FileName ? FileName : "") + "\": " + why).c_str(),
+        true, true);
+    return 0;
 }
 
 } // extern "C"

@@ -95,7 +95,8 @@ void LoadFailed(const char* call, std::initializer_list<const char*> names,
 }
 
 bool MirrorAsked() {
-    return plat::EnvironmentValue("KREL_LOG") == "stderr";
+    const char* value = plat::EnvironmentValue("KREL_LOG");
+    return value && std::strcmp(value, "stderr") == 0;
 }
 
 void Mirror(const char* line) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -120,6 +121,16 @@ std::string NameDifferingInCase(const char* path) {
     }
     closedir(d);
     return found;
+}
+
+bool DirectoryWritable(const char* dir) {
+    struct stat st {};
+    return dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(dir, W_OK | X_OK) == 0;
+}
+
+const char* EnvironmentValue(const char* name) {
+    return std::getenv(name);
 }
 
 } // namespace krel::plat

@@ -10,6 +10,7 @@
 
 #include "engine/platform/platform.h"
 #include "engine/platform/sdl_internal.h"
+#include "engine/platform/session.h"
 #include "engine/platform/testhooks.h"
 
 #include <algorithm>
@@ -221,6 +222,12 @@ bool CreateInputDevice(InputDevices* set, InputDevice device) {
     }
     case InputDevice::Joystick:
         if (set->joystickCreated) return true;
+        if (session::Replaying()) {
+            // The recorded run's joystick, whatever is attached now.
+            set->joystickCreated = session::ReplayHasJoystick();
+            set->ranges.fill(AxisRange{});
+            return set->joystickCreated;
+        }
         set->joystick = OpenJoystick(nullptr);
         if (!set->joystick) return false;
         set->joystickCreated = true;
@@ -272,6 +279,7 @@ bool AcquireInputDevice(InputDevices* set, InputDevice device) {
     }
     case InputDevice::Joystick:
         if (!set->joystickCreated) return false;
+        if (session::Replaying()) return set->joystickAcquired = true;
         if (!Attached(set->joystick)) {
             // The device went away; it is taken again once the same device is attached.
             if (set->joystick) SDL_JoystickClose(set->joystick);
@@ -315,6 +323,7 @@ bool SetMouseBufferSize(InputDevices* set, uint32_t events) {
 }
 
 int JoystickAxisCount(InputDevices* set) {
+    if (set && set->joystickCreated && session::Replaying()) return kMaxAxes;
     if (!set || !set->joystick) return 0;
     SDL_LockJoysticks();
     const int axes = SDL_JoystickNumAxes(set->joystick);
@@ -323,7 +332,8 @@ int JoystickAxisCount(InputDevices* set) {
 }
 
 bool SetJoystickAxisRange(InputDevices* set, int axis, int32_t min, int32_t max) {
-    if (!set || !set->joystick || axis < 0 || axis >= JoystickAxisCount(set) || min >= max)
+    if (!set || !(set->joystick || (set->joystickCreated && session::Replaying())) || axis < 0 ||
+        axis >= JoystickAxisCount(set) || min >= max)
         return false;
     set->ranges[size_t(axis)] = AxisRange{min, max};
     return true;
@@ -332,24 +342,33 @@ bool SetJoystickAxisRange(InputDevices* set, int axis, int32_t min, int32_t max)
 DeviceRead ReadKeyboard(InputDevices* set, uint8_t keys[256]) {
     if (!set) return DeviceRead::Failed;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (set->keyboardLost) return DeviceRead::Lost;
+    if (!session::Replaying() && set->keyboardLost) return DeviceRead::Lost;
     if (!set->keyboard || !set->keyboardAcquired) return DeviceRead::Failed;
+    if (session::Replaying()) {
+        session::ReplayDeviceKeys(keys);
+        return DeviceRead::Ok;
+    }
     std::copy(g_scanKeys.begin(), g_scanKeys.end(), keys);
+    session::RecordDeviceKeys(keys);
     return DeviceRead::Ok;
 }
 
 DeviceRead ReadMouseEvent(InputDevices* set, MouseEvent& event) {
     if (!set) return DeviceRead::Failed;
     std::lock_guard<std::mutex> lock(g_lock);
-    if (set->mouseLost) return DeviceRead::Lost;
+    if (!session::Replaying() && set->mouseLost) return DeviceRead::Lost;
     if (!set->mouse || !set->mouseAcquired || set->mouseCapacity == 0) return DeviceRead::Failed;
+    if (session::Replaying())
+        return session::ReplayMouseEvent(event) ? DeviceRead::Ok : DeviceRead::Empty;
     if (set->mouseEvents.empty()) return DeviceRead::Empty;
     event = set->mouseEvents.front();
     set->mouseEvents.pop_front();
+    session::RecordMouseEvent(event);
     return DeviceRead::Ok;
 }
 
 bool PollJoystick(InputDevices* set) {
+    if (set && session::Replaying()) return set->joystickCreated && set->joystickAcquired;
     if (!set || !set->joystick || !set->joystickAcquired) return false;
     if (Attached(set->joystick)) return true;
     set->joystickAcquired = false; // lost: the next acquisition looks for it again
@@ -357,6 +376,11 @@ bool PollJoystick(InputDevices* set) {
 }
 
 DeviceRead ReadJoystick(InputDevices* set, DIJOYSTATE2& state) {
+    if (set && session::Replaying()) {
+        if (!set->joystickCreated || !set->joystickAcquired) return DeviceRead::Failed;
+        session::ReplayJoystick(state);
+        return DeviceRead::Ok;
+    }
     if (!set || !set->joystick || !set->joystickAcquired) return DeviceRead::Failed;
     DIJOYSTATE2 s{};
     int32_t axes[kMaxAxes] = {};
@@ -381,6 +405,7 @@ DeviceRead ReadJoystick(InputDevices* set, DIJOYSTATE2& state) {
     s.rglSlider[0] = axes[6];
     s.rglSlider[1] = axes[7];
     state = s;
+    session::RecordJoystick(s);
     return DeviceRead::Ok;
 }
 

@@ -1,6 +1,7 @@
 // Keyboard tables and the window system's key states: SDL keys to virtual-key codes, and the
 // state of every virtual key as the message pump last saw it.
 #include "engine/platform/sdl_internal.h"
+#include "engine/platform/session.h"
 #include "kestrel_platform.h"
 
 #include <X11/XKBlib.h>
@@ -350,11 +351,19 @@ void SetKey(int vk, bool down, bool repeat) {
     if (vk <= 0 || vk > 255) return;
     uint8_t old = g_keys[vk].load();
     uint8_t now = down ? uint8_t(old | 0x80) : uint8_t(old & 0x7F);
-    if (down && !repeat && !(old & 0x80)) {
+    const bool pressed = down && !repeat && !(old & 0x80);
+    if (pressed) {
         now ^= 0x01; // toggle state flips on each press
         g_pressedSince[vk] = 1;
     }
     g_keys[vk] = now;
+    if (now != old || pressed) session::RecordKeyState(vk, now, pressed);
+}
+
+void SetKeyState(int vk, uint8_t state, bool pressed) {
+    if (vk <= 0 || vk > 255) return;
+    g_keys[vk] = state;
+    if (pressed) g_pressedSince[vk] = 1;
 }
 
 void SyncLockKeys() {
@@ -367,7 +376,9 @@ void SyncLockKeys() {
         const Atom atom = XInternAtom(dpy, name, True);
         if (atom == 0 || !XkbGetNamedIndicator(dpy, atom, nullptr, &on, nullptr, nullptr)) continue;
         const uint8_t old = g_keys[vk].load();
-        g_keys[vk] = on ? uint8_t(old | 0x01) : uint8_t(old & ~0x01);
+        const uint8_t now = on ? uint8_t(old | 0x01) : uint8_t(old & ~0x01);
+        g_keys[vk] = now;
+        if (now != old) session::RecordKeyState(vk, now, false);
     }
 }
 

@@ -8,6 +8,7 @@
 // Once warm, neither the pump nor the queue allocates: the queue is a ring that only grows.
 #include "engine/platform/input_devices.h"
 #include "engine/platform/sdl_internal.h"
+#include "engine/platform/session.h"
 #include "engine/platform/testhooks.h"
 #include "kestrel_platform.h"
 
@@ -85,6 +86,12 @@ void Enqueue(uint32_t msg, int32_t wparam, int32_t lparam) {
     g_queue.Push(Message{msg, wparam, lparam});
 }
 
+// A message of the window system on its way to the engine: what a recorded run keeps.
+void Deliver(uint32_t msg, int32_t wparam, int32_t lparam) {
+    session::RecordMessage(msg, wparam, lparam);
+    Enqueue(msg, wparam, lparam);
+}
+
 // Key and mouse messages change the window system's state as they pass the pump, whether they
 // came from SDL or from a test.
 void TrackState(uint32_t msg, int32_t wparam) {
@@ -135,25 +142,25 @@ void TranslateWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         SyncLockKeys(); // the locks may have changed while another window had the keyboard
-        Enqueue(WM_ACTIVATEAPP, 1, 0);
+        Deliver(WM_ACTIVATEAPP, 1, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        Enqueue(WM_ACTIVATEAPP, 0, 0);
+        Deliver(WM_ACTIVATEAPP, 0, 0);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        Enqueue(WM_SIZE, SIZE_RESTORED, PackXY(cw, ch));
+        Deliver(WM_SIZE, SIZE_RESTORED, PackXY(cw, ch));
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        Enqueue(WM_SIZE, SIZE_MINIMIZED, 0);
+        Deliver(WM_SIZE, SIZE_MINIMIZED, 0);
         break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-        Enqueue(WM_SIZE, SIZE_MAXIMIZED, PackXY(cw, ch));
+        Deliver(WM_SIZE, SIZE_MAXIMIZED, PackXY(cw, ch));
         break;
     case SDL_WINDOWEVENT_RESTORED:
-        Enqueue(WM_SIZE, SIZE_RESTORED, PackXY(cw, ch));
+        Deliver(WM_SIZE, SIZE_RESTORED, PackXY(cw, ch));
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        Enqueue(WM_CLOSE, 0, 0);
+        Deliver(WM_CLOSE, 0, 0);
         break;
     default:
         break;
@@ -206,13 +213,13 @@ void TranslateKey(const SDL_KeyboardEvent& k) {
     int32_t lparam = KeyLParam(k.keysym.scancode, down, wasDown || repeat);
     if (sys && KeyIsDown(VK_MENU)) lparam |= int32_t(KF_ALTDOWN) << 16;
     const uint32_t msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    Enqueue(msg, generic ? generic : vk, lparam);
+    Deliver(msg, generic ? generic : vk, lparam);
     if (!down) return;
     g_lastKeyLParam = lparam;
     g_lastKeySys = sys;
     // Keys whose characters SDL does not report as text.
     if (const uint32_t c = ControlCharacter(vk); c != 0 && !sys)
-        Enqueue(WM_CHAR, int32_t(c), lparam);
+        Deliver(WM_CHAR, int32_t(c), lparam);
 }
 
 // One character message per UTF-16 code unit of the typed text, after its key's message.
@@ -229,10 +236,10 @@ void TranslateText(const char* utf8) {
         if (extra > 0) break; // cut short
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            Enqueue(msg, int32_t(0xD800 + (cp >> 10)), g_lastKeyLParam);
-            Enqueue(msg, int32_t(0xDC00 + (cp & 0x3FF)), g_lastKeyLParam);
+            Deliver(msg, int32_t(0xD800 + (cp >> 10)), g_lastKeyLParam);
+            Deliver(msg, int32_t(0xDC00 + (cp & 0x3FF)), g_lastKeyLParam);
         } else {
-            Enqueue(msg, int32_t(CharacterCode(cp)), g_lastKeyLParam);
+            Deliver(msg, int32_t(CharacterCode(cp)), g_lastKeyLParam);
         }
     }
 }
@@ -268,7 +275,7 @@ void TranslateMouseButton(const SDL_MouseButtonEvent& b) {
     // A window that asks for double clicks gets every second press of a series as one.
     const uint32_t msg = down ? (g_doubleClicks && b.clicks % 2 == 0 ? dblMsg : downMsg) : upMsg;
     TrackState(msg, 0);
-    Enqueue(msg, MouseKeys(), PackXY(b.x, b.y));
+    Deliver(msg, MouseKeys(), PackXY(b.x, b.y));
 }
 
 // Turns one SDL event into messages. False when the event is not the engine window's.
@@ -292,7 +299,7 @@ bool TranslateEvent(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
         if (e.motion.windowID != engineWindow || engineWindow == 0) return false;
         FeedInputDevices(e);
-        Enqueue(WM_MOUSEMOVE, MouseKeys(), PackXY(e.motion.x, e.motion.y));
+        Deliver(WM_MOUSEMOVE, MouseKeys(), PackXY(e.motion.x, e.motion.y));
         return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -306,7 +313,7 @@ bool TranslateEvent(const SDL_Event& e) {
         int gx = 0, gy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         const int32_t delta = e.wheel.y * 120;
-        Enqueue(WM_MOUSEWHEEL, int32_t((uint32_t(uint16_t(delta)) << 16) | uint32_t(MouseKeys())),
+        Deliver(WM_MOUSEWHEEL, int32_t((uint32_t(uint16_t(delta)) << 16) | uint32_t(MouseKeys())),
                 PackXY(gx, gy));
         return true;
     }
@@ -326,6 +333,11 @@ bool TranslateEvent(const SDL_Event& e) {
 // SDL_FilterEvents callback: translates and removes the engine window's events; the others
 // stay for a host that reads SDL's queue itself, and are dropped otherwise.
 int TakeEvent(void*, SDL_Event* e) {
+    // While a session is replayed, the window system's input is not the engine's: only the
+    // close box and the destruction of its window still reach it.
+    if (session::Replaying() && e->type != SDL_SYSWMEVENT &&
+        !(e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
+        return g_shareEvents ? 1 : 0;
     const bool ours = TranslateEvent(*e);
     if (ours) return 0;
     // Window-system messages are enabled for the engine's sake; a host did not ask for them.
@@ -338,6 +350,7 @@ void PumpEvents() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_PumpEvents();
     SDL_FilterEvents(TakeEvent, nullptr);
+    const bool replaying = session::Replaying();
     for (;;) {
         Message m;
         {
@@ -345,9 +358,11 @@ void PumpEvents() {
             if (g_injected.Empty()) break;
             m = g_injected.Pop();
         }
+        if (replaying) continue; // injected input is input too
         TrackState(m.msg, m.wparam);
-        Enqueue(m.msg, m.wparam, m.lparam);
+        Deliver(m.msg, m.wparam, m.lparam);
     }
+    session::ReplayDue(Enqueue, SetKeyState);
 }
 
 bool QueueReady() {

@@ -133,8 +133,6 @@ void WakeSleepers();
 std::string ExecutablePath();
 // Major and minor number of the kernel release.
 void KernelVersion(int& major, int& minor);
-// The value of an environment variable, "" when it is not set.
-std::string EnvironmentValue(const char* name);
 // A modal error message with an OK button (replaceable by the test hooks).
 void MessageBox(const char* text, const char* caption);
 // A tone of `frequency` Hz for `ms` milliseconds, or the terminal bell where there is no audio.
@@ -224,5 +222,15 @@ size_t ReadFileAt(int32_t handle, uint64_t offset, void* buffer, size_t size);
 bool ReadWholeFile(int32_t handle, std::vector<uint8_t>& out, size_t maxBytes);
 // Closes a handle of OpenFileExclusive and drops its lock; -1 is ignored.
 void CloseFile(int32_t handle);
+
+// Writes an 8-bit RGB image as a PNG file at `path`, replacing it whole (a reader never sees
+// half a file). Rows are `stride` bytes apart, top row first unless `bottomUp`. False, with the
+// reason in `why`, when the file cannot be written.
+bool WritePng(const char* path, int width, int height, const uint8_t* rgb, size_t stride,
+              bool bottomUp, std::string& why);
+// True when `dir` is a directory this process may create files in.
+bool DirectoryWritable(const char* dir);
+// The value of an environment variable; nullptr when it is not set.
+const char* EnvironmentValue(const char* name);
 
 } // namespace krel::plat

@@ -3,6 +3,7 @@
 #include "engine/platform/pointer.h"
 
 #include "engine/platform/platform.h"
+#include "engine/platform/session.h"
 
 #include <X11/Xlib.h>
 
@@ -15,9 +16,7 @@ int IgnoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
-} // namespace
-
-bool PointerPosition(int& x, int& y) {
+bool AskServer(int& x, int& y) {
     static std::once_flag once;
     static Display* display = nullptr;
     std::call_once(once, [] { display = XOpenDisplay(nullptr); });
@@ -36,6 +35,17 @@ bool PointerPosition(int& x, int& y) {
     x = winX;
     y = winY;
     return true;
+}
+
+} // namespace
+
+bool PointerPosition(int& x, int& y) {
+    if (session::Replaying()) return session::ReplayedPointer(x, y);
+    int px = 0, py = 0;
+    const bool known = AskServer(px, py);
+    session::RecordPointer(known, px, py);
+    if (known) x = px, y = py;
+    return known;
 }
 
 } // namespace krel::plat

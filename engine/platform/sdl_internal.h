@@ -57,6 +57,8 @@ int VirtualKeyOf(const SDL_Keysym& key);
 int GenericKeyOf(int vk);
 // Records a key going down or up; a press that is not a repeat flips the toggle bit.
 void SetKey(int vk, bool down, bool repeat);
+// Sets a key's state byte as a replayed session gives it; `pressed` sets its pressed-since bit.
+void SetKeyState(int vk, uint8_t state, bool pressed);
 bool KeyIsDown(int vk);
 // DirectInput key code of an SDL key: its PC set-1 scan code, | 0x80 for extended keys; 0 for
 // keys without one.

@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -124,11 +123,6 @@ void KernelVersion(int& major, int& minor) {
     major = minor = 0;
     utsname u;
     if (uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
-}
-
-std::string EnvironmentValue(const char* name) {
-    const char* value = name ? std::getenv(name) : nullptr;
-    return value ? std::string(value) : std::string();
 }
 
 void MessageBox(const char* text, const char* caption) {

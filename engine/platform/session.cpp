@@ -1,0 +1,320 @@
+// Recording and replaying a run's input (session.h). The pump and the input thread both reach
+// here, so the state sits under one lock; the frame counter is an atomic the frame sets.
+#include "engine/platform/session.h"
+
+#include "engine/platform/session_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace krel::plat::session {
+namespace {
+
+enum class Mode { Off, Record, Replay };
+
+// Pending bytes of a recording are written out once this many have gathered, and at the end.
+constexpr size_t kFlushBytes = 64 * 1024;
+
+std::mutex g_lock;
+std::atomic<Mode> g_mode{Mode::Off};
+std::atomic<uint32_t> g_frame{0};
+
+// Recording.
+FILE* g_file = nullptr;
+SessionWriter* g_writer = nullptr;
+bool g_haveKeys = false, g_haveJoystick = false, g_havePointer = false;
+uint8_t g_lastKeys[256];
+DIJOYSTATE2 g_lastJoystick;
+bool g_lastPointerKnown = false;
+int g_lastPointerX = 0, g_lastPointerY = 0;
+
+// Replaying.
+Session g_session;
+size_t g_nextDue = 0; // next message or key state item
+// Items of each polled kind, and how many of them are due so far.
+struct Track {
+    std::vector<uint32_t> items;
+    size_t due = 0;
+    void Advance(uint32_t frame) {
+        while (due < items.size() && g_session.items[items[due]].frame <= frame)
+            ++due;
+    }
+    const SessionItem* Latest() const {
+        return due == 0 ? nullptr : &g_session.items[items[due - 1]];
+    }
+};
+Track g_deviceKeys, g_joystick, g_pointer;
+Track g_mouse; // consumed one by one: `due` counts those handed over
+uint32_t g_lastFrame = 0;
+
+void WritePending() {
+    if (!g_file || !g_writer) return;
+    const std::vector<uint8_t> bytes = g_writer->Take();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), g_file) != bytes.size()) {
+        // A full disk: the file stays without its end mark, which a replay refuses.
+        std::fclose(g_file);
+        g_file = nullptr;
+    }
+}
+
+void MaybeFlush() {
+    // Called with g_lock held, after an item was added.
+    static size_t sinceFlush = 0;
+    if (++sinceFlush < kFlushBytes / 16) return;
+    sinceFlush = 0;
+    WritePending();
+}
+
+void StopLocked() {
+    if (g_mode == Mode::Record) {
+        if (g_writer) {
+            g_writer->Finish();
+            WritePending();
+        }
+        if (g_file) std::fclose(g_file);
+        g_file = nullptr;
+        delete g_writer;
+        g_writer = nullptr;
+    }
+    g_session = Session{};
+    g_deviceKeys = g_joystick = g_pointer = g_mouse = Track{};
+    g_nextDue = 0;
+    g_mode = Mode::Off;
+}
+
+// A recording still open when the process ends is completed, so that it can be replayed.
+struct StopAtExit {
+    ~StopAtExit() { Stop(); }
+} g_stopAtExit;
+
+} // namespace
+
+bool StartRecording(const char* path, uint32_t fixedStep, std::string& why) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    StopLocked();
+    g_file = std::fopen(path, "wb");
+    if (!g_file) {
+        why = std::string("cannot create the file (") + std::strerror(errno) + ")";
+        return false;
+    }
+    g_writer = new SessionWriter(fixedStep);
+    g_haveKeys = g_haveJoystick = g_havePointer = false;
+    g_frame = 0;
+    g_mode = Mode::Record;
+    WritePending(); // the header at once: the file is there from the start
+    return true;
+}
+
+bool StartReplay(const char* path, std::string& why, uint32_t& recordedStep) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    StopLocked();
+    const int32_t handle = OpenFileExclusive(path);
+    if (handle < 0) {
+        why = "cannot open the file";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    const bool read = ReadWholeFile(handle, bytes, kMaxSessionFileBytes + 1);
+    CloseFile(handle);
+    if (!read) {
+        why = "cannot read the file";
+        return false;
+    }
+    if (!ParseSession(bytes.data(), bytes.size(), g_session, why)) return false;
+    for (uint32_t i = 0; i < g_session.items.size(); ++i) {
+        switch (g_session.items[i].kind) {
+        case SessionItemKind::DeviceKeys:
+            g_deviceKeys.items.push_back(i);
+            break;
+        case SessionItemKind::Joystick:
+            g_joystick.items.push_back(i);
+            break;
+        case SessionItemKind::Pointer:
+            g_pointer.items.push_back(i);
+            break;
+        case SessionItemKind::MouseEvent:
+            g_mouse.items.push_back(i);
+            break;
+        default:
+            break;
+        }
+    }
+    g_lastFrame = g_session.items.empty() ? 0 : g_session.items.back().frame;
+    recordedStep = g_session.fixedStep;
+    g_frame = 0;
+    g_mode = Mode::Replay;
+    return true;
+}
+
+void Stop() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    StopLocked();
+}
+
+bool Recording() {
+    return g_mode.load(std::memory_order_relaxed) == Mode::Record;
+}
+bool Replaying() {
+    return g_mode.load(std::memory_order_relaxed) == Mode::Replay;
+}
+
+void SetFrame(uint32_t framesDrawn) {
+    g_frame = framesDrawn;
+}
+
+bool ReplayExhausted() {
+    return Replaying() && g_frame.load() > g_lastFrame;
+}
+
+uint32_t ReplayLastFrame() {
+    return g_lastFrame;
+}
+
+// ---- Recording ---------------------------------------------------------------------------------
+
+void RecordMessage(uint32_t msg, int32_t wparam, int32_t lparam) {
+    if (!Recording()) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_writer) return;
+    g_writer->Message(g_frame, msg, wparam, lparam);
+    MaybeFlush();
+}
+
+void RecordKeyState(int vk, uint8_t state, bool pressed) {
+    if (!Recording() || vk <= 0 || vk > 255) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_writer) return;
+    g_writer->KeyState(g_frame, uint8_t(vk), state, pressed);
+    MaybeFlush();
+}
+
+void RecordDeviceKeys(const uint8_t keys[256]) {
+    if (!Recording()) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_writer || (g_haveKeys && std::memcmp(keys, g_lastKeys, 256) == 0)) return;
+    std::memcpy(g_lastKeys, keys, 256);
+    g_haveKeys = true;
+    g_writer->DeviceKeys(g_frame, keys);
+    MaybeFlush();
+}
+
+void RecordMouseEvent(const MouseEvent& e) {
+    if (!Recording()) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_writer) return;
+    g_writer->MouseEvent(g_frame, uint8_t(e.object), e.value);
+    MaybeFlush();
+}
+
+void RecordJoystick(const DIJOYSTATE2& state) {
+    if (!Recording()) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!g_writer || (g_haveJoystick && std::memcmp(&state, &g_lastJoystick, sizeof state) == 0))
+        return;
+    g_lastJoystick = state;
+    g_haveJoystick = true;
+    g_writer->Joystick(g_frame, state);
+    MaybeFlush();
+}
+
+void RecordPointer(bool known, int x, int y) {
+    if (!Recording()) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (!known) x = y = 0;
+    if (!g_writer || (g_havePointer && known == g_lastPointerKnown && x == g_lastPointerX &&
+                      y == g_lastPointerY))
+        return;
+    g_havePointer = true;
+    g_lastPointerKnown = known;
+    g_lastPointerX = x;
+    g_lastPointerY = y;
+    g_writer->Pointer(g_frame, known, x, y);
+    MaybeFlush();
+}
+
+// ---- Replaying ---------------------------------------------------------------------------------
+
+void ReplayDue(void (*message)(uint32_t msg, int32_t wparam, int32_t lparam),
+               void (*keyState)(int vk, uint8_t state, bool pressed)) {
+    if (!Replaying()) return;
+    // Handed over outside the lock: the receivers take locks of their own.
+    struct Due {
+        SessionItemKind kind;
+        uint32_t a, b, c;
+    };
+    Due due[64];
+    for (;;) {
+        size_t n = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            const uint32_t frame = g_frame;
+            while (n < 64 && g_nextDue < g_session.items.size() &&
+                   g_session.items[g_nextDue].frame <= frame) {
+                const SessionItem& i = g_session.items[g_nextDue++];
+                if (i.kind == SessionItemKind::Message || i.kind == SessionItemKind::KeyState)
+                    due[n++] = Due{i.kind, i.a, i.b, i.c};
+            }
+            if (n == 0 &&
+                (g_nextDue >= g_session.items.size() || g_session.items[g_nextDue].frame > frame))
+                return;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            if (due[k].kind == SessionItemKind::Message)
+                message(due[k].a, int32_t(due[k].b), int32_t(due[k].c));
+            else
+                keyState(int(due[k].a), uint8_t(due[k].b), due[k].c != 0);
+        }
+    }
+}
+
+void ReplayDeviceKeys(uint8_t keys[256]) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_deviceKeys.Advance(g_frame);
+    if (const SessionItem* i = g_deviceKeys.Latest())
+        std::memcpy(keys, g_session.deviceKeys[i->a].data(), 256);
+    else
+        std::memset(keys, 0, 256);
+}
+
+bool ReplayMouseEvent(MouseEvent& e) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_mouse.due >= g_mouse.items.size()) return false;
+    const SessionItem& i = g_session.items[g_mouse.items[g_mouse.due]];
+    if (i.frame > g_frame) return false;
+    ++g_mouse.due;
+    e = MouseEvent{MouseObject(i.a), i.b};
+    return true;
+}
+
+bool ReplayHasJoystick() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return !g_joystick.items.empty();
+}
+
+void ReplayJoystick(DIJOYSTATE2& state) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_joystick.Advance(g_frame);
+    if (const SessionItem* i = g_joystick.Latest()) {
+        state = g_session.joysticks[i->a];
+    } else {
+        state = DIJOYSTATE2{};
+        for (uint32_t& pov : state.rgdwPOV)
+            pov = 0xFFFFFFFFu;
+    }
+}
+
+bool ReplayedPointer(int& x, int& y) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_pointer.Advance(g_frame);
+    const SessionItem* i = g_pointer.Latest();
+    if (!i || i->a == 0) return false;
+    x = int32_t(i->b);
+    y = int32_t(i->c);
+    return true;
+}
+
+} // namespace krel::plat::session
