@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,27 @@ TEST_F(LoadFailures, ALineJoinsABlockTheApplicationHasOpen) {
     EXPECT_EQ(lines[lines.size() - 3], "my block");
     EXPECT_EQ(lines[lines.size() - 2], "krelOpenPack(nil) failed: no file name");
     EXPECT_EQ(lines.back(), "end of my block");
+}
+
+// Packs need no rendering context, so they may be opened on a loading thread of the
+// application while the application thread loads too: every line is written whole.
+TEST_F(LoadFailures, LinesFromTwoThreadsStayWhole) {
+    const size_t before = LogLines().size();
+    constexpr int kEach = 40;
+    auto openMissing = [this](const char* name) {
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(krelOpenPack(Path(name).c_str()), nullptr);
+    };
+    std::thread loader(openMissing, "loader.pak");
+    openMissing("main.pak");
+    loader.join();
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), before + 2 * kEach);
+    for (size_t i = before; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i] ==
+                        "krelOpenPack(" + Quoted(Path("loader.pak")) + ") failed: not found" ||
+                    lines[i] == "krelOpenPack(" + Quoted(Path("main.pak")) + ") failed: not found")
+            << lines[i];
 }
 
 TEST(LoadFailureNames, StayOneLineWhateverTheName) {
