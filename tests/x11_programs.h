@@ -34,9 +34,25 @@ inline std::string Utf8Title(Display* display, Window window) {
     return title;
 }
 
+// Ignores the X errors of a window that went away while it was looked at.
+inline int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 // The top-level window named `name` (its WM_NAME, or its UTF-8 title for names beyond Latin-1),
-// 0 when there is none (yet).
+// 0 when there is none (yet). A program's windows come and go while they are looked at (one
+// destroyed between the listing and the reading of its title gives BadWindow): such errors
+// are ignored during the walk, instead of Xlib's default handler ending the test.
 inline Window FindWindow(Display* display, const char* name) {
+    struct IgnoreErrors {
+        Display* display;
+        int (*previous)(Display*, XErrorEvent*);
+        explicit IgnoreErrors(Display* d) : display(d), previous(XSetErrorHandler(IgnoreXError)) {}
+        ~IgnoreErrors() {
+            XSync(display, False); // errors of the walk arrive while they are still ignored
+            XSetErrorHandler(previous);
+        }
+    } ignore(display);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
