@@ -15,6 +15,7 @@
 #include "scenes.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,7 @@ void Replace(std::vector<Record>& live, Make make, Remove remove) {
 
 std::vector<PEasySprite> g_sprites;
 std::vector<PEasySprite> g_added;
+std::vector<void*> g_elements;
 std::vector<PEffect> g_effects;
 std::vector<PTextSprite> g_texts;
 std::vector<PButtonSprite> g_buttons;
@@ -110,6 +112,38 @@ void MeasureWithoutFrames() {
              [] {
                  krelClearLayer(kSpriteLayer);
                  g_sprites.clear();
+             }});
+
+    // The same memory traffic without the engine: a random record is freed and a new one
+    // allocated, and the element that held it rewritten. At 100,000 records they no longer fit
+    // the processor's caches; this row is the floor that any delete + add at random positions
+    // pays.
+    Measure({"(floor) free + calloc + element, no engine",
+             [](int n) {
+                 for (int i = 0; i < n; ++i) {
+                     auto* r = static_cast<PEasySprite>(std::calloc(1, sizeof(TEasySprite)));
+                     r->Slot = reinterpret_cast<void**>(uintptr_t(i));
+                     g_sprites.push_back(r);
+                     g_elements.push_back(r);
+                 }
+             },
+             [](int calls) {
+                 for (int i = 0; i < calls; ++i) {
+                     const size_t k = g_at.Index(g_sprites.size());
+                     const uintptr_t element = reinterpret_cast<uintptr_t>(g_sprites[k]->Slot);
+                     std::free(g_sprites[k]);
+                     auto* r = static_cast<PEasySprite>(std::calloc(1, sizeof(TEasySprite)));
+                     r->Slot = reinterpret_cast<void**>(element);
+                     g_sprites[k] = r;
+                     g_elements[element] = r;
+                 }
+             },
+             nullptr,
+             [] {
+                 for (PEasySprite r : g_sprites)
+                     std::free(r);
+                 g_sprites.clear();
+                 g_elements.clear();
              }});
 
     Measure({"effect create + delete",

@@ -174,10 +174,11 @@ typedef TTexture* PTexture;
 /* Reads an image file (PNG and every other format DevIL reads only with optDevIL, a palette PNG
    keeping its transparency; otherwise ".bmp" 24/32-bit uncompressed and ".tga" types 2 and 10)
    into a new texture with all mipmap levels; Linear (any non-zero value) filters linearly,
-   otherwise by the nearest texel. Nil when the file cannot be read, when the image is larger
-   than the driver takes or than a load may use (as krelAddTexture of the current build), and
-   before krelInit or after teardown. This build keeps no log: with the environment variable
-   KREL_LOG=stderr each nil result of a load writes a line saying why to standard error. */
+   otherwise by the nearest texel. An image larger than the driver takes is scaled down while
+   the levels are built. Nil when the file cannot be read, when the load would need more than
+   512 MiB of memory at its peak (as krelAddTexture of the current build), and before krelInit
+   or after teardown. This build keeps no log: with the environment variable KREL_LOG=stderr
+   each nil result of a load writes a line saying why to standard error. */
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode);
 /* Enables texturing and binds Texture (with blending when its Alpha is set) and sets its

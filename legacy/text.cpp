@@ -4,6 +4,7 @@
 
 #include "engine/frame/glstate.h"
 #include "engine/frame/load_log.h"
+#include "engine/gui/font_metrics.h"
 #include "engine/gui/widget_rules.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
@@ -15,15 +16,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace krel::legacy::text {
 namespace {
-
-// The metrics file: WidthCount, FirstChar, LastChar as little-endian 16-bit words, then
-// WidthCount bytes of advances.
-constexpr size_t kMetricsHeader = 6;
 
 // A text sprite and the engine's copy of its text, kept apart from the Text field, which the
 // application may point at a buffer of its own.
@@ -37,10 +32,6 @@ RecordList<TextBlock> g_texts;
 
 TextBlock* BlockOf(PTextSprite s) {
     return reinterpret_cast<TextBlock*>(s);
-}
-
-uint16_t U16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
 }
 
 // A copy of `text` of `length` + 1 bytes; nil for a nil text or when memory runs out.
@@ -132,19 +123,13 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
         log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
         return nullptr;
     };
-    // The metrics first: a file that cannot be read whole gives no font (and loads no atlas).
-    std::vector<uint8_t> bytes;
+    // The metrics first: a file that cannot be read whole gives no font (and loads no atlas),
+    // and a font of no cells (no cell width, nothing to draw) is refused.
+    gui::FontMetrics metrics;
     std::string why;
-    if (!log::ReadNamedFile(FontFile, kMetricsHeader + 0xFFFF, bytes, why)) return fail(why);
-    if (bytes.size() < kMetricsHeader)
-        return fail("damaged (" + std::to_string(bytes.size()) + " bytes; the metrics header has " +
-                    std::to_string(kMetricsHeader) + ")");
-    const uint16_t count = U16(&bytes[0]);
-    // A font of no cells has no cell width (and nothing to draw).
-    if (count == 0) return fail("damaged (WidthCount is 0)");
-    if (bytes.size() < kMetricsHeader + count)
-        return fail("damaged (" + std::to_string(count) + " widths declared, " +
-                    std::to_string(bytes.size() - kMetricsHeader) + " present)");
+    if (!gui::ReadFontMetricsFile(FontFile, gui::MetricsLayout::Row, metrics, &why))
+        return fail(why);
+    const uint16_t count = metrics.columns;
 
     auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
     auto* widths = static_cast<uint8_t*>(std::malloc(count));
@@ -153,10 +138,10 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
         std::free(widths);
         return fail(log::kOutOfMemory);
     }
-    std::memcpy(widths, &bytes[kMetricsHeader], count);
+    std::memcpy(widths, metrics.widths.data(), count);
     font->WidthCount = count;
-    font->FirstChar = U16(&bytes[2]);
-    font->LastChar = U16(&bytes[4]);
+    font->FirstChar = metrics.firstChar;
+    font->LastChar = metrics.lastChar;
     font->Widths = widths;
     font->CellWidth = 1.0f / float(count);
     font->Texture = krelAddTexture(TextureFile, 1, 1, tmModulate);

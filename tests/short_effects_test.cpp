@@ -248,4 +248,39 @@ TEST_F(Short, CallbacksMakeEffectsForLaterPassesAndClearingStopsThePass) {
     EXPECT_EQ(g_log, "bcc");
 }
 
+// Stops its own effect from its tick and makes another at once.
+void StopAndMake(uint32_t, PShortEffect e) {
+    e->Active = 0;
+    krelMakeUserEvents(100000, 0, 'n', nullptr, nullptr);
+}
+
+TEST_F(Short, MakersTakeTheLowestFreeRecordWhicheverEndedFirst) {
+    // Ten user events; records 7, 2 and 5 end in that order, the others run on.
+    const uint32_t durations[10] = {0, 0, 40, 0, 0, 70, 0, 10, 0, 0};
+    for (uint32_t i = 0; i < 10; ++i)
+        krelMakeUserEvents(durations[i] ? durations[i] : 100000, 0, 100 + i, nullptr, CountEnd);
+    for (int frame = 0; frame < 10 && g_ends < 3; ++frame)
+        Step(16);
+    ASSERT_EQ(g_ends, 3);
+    for (uint32_t data : {200u, 201u, 202u, 203u})
+        krelMakeUserEvents(100000, 0, data, nullptr, nullptr);
+    EXPECT_EQ(ShortEffectAt(2)->UserData, 200u);
+    EXPECT_EQ(ShortEffectAt(5)->UserData, 201u);
+    EXPECT_EQ(ShortEffectAt(7)->UserData, 202u);
+    EXPECT_EQ(ShortEffectCount(), 15u);
+    EXPECT_EQ(ShortEffectAt(10)->UserData, 203u);
+
+    // A callback that stops its own effect frees its record for the maker it calls next.
+    ShortEffectAt(4)->OnTick = StopAndMake;
+    Step(16);
+    EXPECT_EQ(ShortEffectAt(4)->UserData, uint32_t('n'));
+    EXPECT_TRUE(ShortEffectAt(4)->Active);
+    // One the application stopped outside a callback is free once a pass has seen it.
+    ShortEffectAt(3)->Active = 0;
+    Step(16);
+    krelMakeUserEvents(100000, 0, 300, nullptr, nullptr);
+    EXPECT_EQ(ShortEffectAt(3)->UserData, 300u);
+    EXPECT_EQ(ShortEffectCount(), 15u);
+}
+
 } // namespace

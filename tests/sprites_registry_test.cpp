@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
+#include <random>
 #include <vector>
 
 using krel::sprites::LayerElement;
@@ -199,6 +202,157 @@ TEST_F(Registry, AddFunctionsSetTheirDefaults) {
     EXPECT_EQ(u->Proc, static_cast<TUserObjectProc>(proc));
     EXPECT_EQ(u->X + u->Y + u->Width + u->Height + u->Angle, 0);
     EXPECT_EQ(u->UserData, 0u);
+}
+
+// Adds a record of kind `kind` (0..6: the four sprite kinds, text sprite, button, slider) and
+// deletes one with its kind's own delete.
+void* AddKind(int kind, uint8_t layer) {
+    switch (kind) {
+    case 0:
+        return krelAddEasySprite(0, 0, layer);
+    case 1:
+        return krelAddSpriteEx(0, 0, layer);
+    case 2:
+        return krelAddAnimSprite(0, 0, layer);
+    case 3:
+        return krelAddUserObject(layer, nullptr);
+    case 4:
+        return krelAddTextSprite("t", layer);
+    case 5:
+        return krelAddButtonSprite(0, 0, "b", nullptr, 1, 1, layer);
+    default:
+        return krelAddSliderSprite(0, 0, layer);
+    }
+}
+
+void DeleteKind(void* record) {
+    switch (static_cast<krel::sprites::RecordHead*>(record)->SpriteType) {
+    case stTextSprite:
+        krelDeleteTextSprite(static_cast<PTextSprite>(record));
+        break;
+    case stButtonSprite:
+        krelDeleteButtonSprite(static_cast<PButtonSprite>(record));
+        break;
+    case krel::sprites::kSliderSprite:
+        krelDeleteSliderSprite(static_cast<PSliderSprite>(record));
+        break;
+    default:
+        krelDeleteEasySprite(static_cast<PEasySprite>(record));
+        break;
+    }
+}
+
+// Placement cases: a layer filled with `fill` records of every kind in turn, then the elements
+// `deleted` freed in that order, then `added` more records. The added records take the freed
+// elements lowest first, then new last elements; every record keeps its Slot.
+struct PlacementCase {
+    size_t fill;
+    std::vector<size_t> deleted;
+    size_t added;
+    std::vector<size_t> expected; // elements the added records take, in order
+};
+
+TEST_F(Registry, NewRecordsTakeTheLowestFreeElementWhateverTheOrderOfDeletes) {
+    const PlacementCase cases[] = {
+        {3, {1}, 2, {1, 3}},             // the middle one, then growth
+        {6, {4, 1, 3}, 4, {1, 3, 4, 6}}, // freed in any order, taken lowest first
+        {6, {0, 5}, 2, {0, 5}},          // both ends
+        {130, {129, 3, 70, 64, 63}, 6, {3, 63, 64, 70, 129, 130}}, // across bitmap words
+        {5000, {4999, 10, 4096, 4095, 64, 4097}, 7, {10, 64, 4095, 4096, 4097, 4999, 5000}},
+        {1, {0}, 3, {0, 1, 2}}, // a layer of holes only
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.fill);
+        std::vector<void*> records;
+        for (size_t i = 0; i < c.fill; ++i)
+            records.push_back(AddKind(int(i % 7), 8));
+        ASSERT_EQ(Elements(8), records);
+        for (size_t i : c.deleted)
+            DeleteKind(records[i]);
+        for (size_t k = 0; k < c.added; ++k) {
+            void* r = AddKind(int(k % 7), 8);
+            EXPECT_EQ(LayerElement(8, c.expected[k]), r) << "added record " << k;
+        }
+        ExpectBound(8);
+        EXPECT_EQ(LayerLength(8), std::max(c.fill, c.expected.back() + 1));
+        krelClearLayer(8);
+        EXPECT_EQ(LayerLength(8), 0u);
+        // After a clear the layer starts again at element 0.
+        EXPECT_EQ(LayerElement(8, 0), AddKind(0, 8));
+        krelClearLayer(8);
+    }
+}
+
+// Random adds, deletes, moves and clears of every kind on three layers, against a model that
+// searches each layer for its lowest nil element: the engine's layers match it element for
+// element, and every record stays bound to its element.
+TEST_F(Registry, PlacementMatchesTheLowestFreeRuleUnderRandomChurn) {
+    constexpr std::array<uint8_t, 3> kLayers = {2, 9, 30};
+    std::array<std::vector<void*>, 32> model;
+    std::vector<void*> live;
+    const auto lowestNil = [&](uint8_t layer) {
+        std::vector<void*>& m = model[layer];
+        for (size_t i = 0; i < m.size(); ++i)
+            if (!m[i]) return i;
+        m.push_back(nullptr);
+        return m.size() - 1;
+    };
+    const auto erase = [&](void* r) {
+        for (void*& e : model[static_cast<krel::sprites::RecordHead*>(r)->Layer])
+            if (e == r) e = nullptr;
+    };
+    const auto check = [&] {
+        for (uint8_t layer : kLayers) {
+            ASSERT_EQ(Elements(layer), model[layer]) << "layer " << int(layer);
+            ExpectBound(layer);
+        }
+    };
+
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) { // three bitmap levels on layer 9
+        live.push_back(AddKind(i % 7, 9));
+        model[9].push_back(live.back());
+    }
+    for (int step = 0; step < 30000; ++step) {
+        const uint8_t layer = kLayers[random() % kLayers.size()];
+        const unsigned op = random() % 100;
+        // Phases that delete more than they add, and the other way round.
+        const unsigned adds = (step / 5000) % 2 ? 70 : 25;
+        if (op < adds || live.empty()) {
+            const size_t at = lowestNil(layer);
+            live.push_back(AddKind(int(random() % 7), layer));
+            model[layer][at] = live.back();
+        } else if (op < 90) {
+            const size_t k = random() % live.size();
+            erase(live[k]);
+            DeleteKind(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+        } else if (op < 99) {
+            void* r = live[random() % live.size()];
+            const size_t at = lowestNil(layer); // before its old element is freed
+            erase(r);
+            model[layer][at] = r;
+            krelChangeSpriteLayer(r, layer);
+        } else if (layer != 9) { // layer 9 keeps its thousands of records
+            // The records go first (read before the clear frees them).
+            std::erase_if(live, [&](void* r) {
+                return static_cast<krel::sprites::RecordHead*>(r)->Layer == layer;
+            });
+            krelClearLayer(layer);
+            model[layer].clear();
+        }
+        if (step % 1000 == 0) check();
+    }
+    check();
+    // Every hole is taken again, lowest first.
+    for (uint8_t layer : kLayers)
+        for (size_t i = 0; i < model[layer].size(); ++i)
+            if (!model[layer][i]) {
+                model[layer][i] = AddKind(int(i % 7), layer);
+                ASSERT_EQ(LayerElement(layer, i), model[layer][i]) << "layer " << int(layer);
+            }
+    check();
 }
 
 TEST_F(Registry, RefusesWhatIsOutsideTheTable) {

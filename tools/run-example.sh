@@ -16,6 +16,12 @@ programs=(
   "example|examples/krel_clear_example|5|1280x1024|3|"
   "thordemo|demos/thordemo/thordemo||1280x1024|3|"
   "glowdemo|demos/glowdemo/glowdemo||1280x1024|3|250 175"
+  "move_sprite|examples/move_sprite||1280x1024|3|"
+  "sprite_sheet|examples/sprite_sheet||1280x1024|3|"
+  "collisions|examples/collisions||1280x1024|3|"
+  "text_font|examples/text_font||1280x1024|3|"
+  "button_slider|examples/button_slider||1280x1024|3|"
+  "explosion|examples/explosion||1280x1024|3|"
 )
 
 wanted=${1:-speedtest}
@@ -61,8 +67,8 @@ xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
   fi
   import -window root "$shot"
   if [ -n "$press" ]; then xdotool mouseup 1; fi
-  # Escape (pressed and released) ends the speed test; the example ends by itself after the
-  # seconds it is given. A program still running a few seconds later (the Thor demo ends only
+  # Escape (pressed and released) ends the speed test and the gallery'"'"'s examples; the example
+  # ends by itself after the seconds it is given. A program still running a few seconds later (the Thor demo ends only
   # when its window closes) is ended here.
   xdotool key Escape
   for _ in 1 2 3 4 5; do kill -0 "$pid" 2>/dev/null || break; sleep 1; done

@@ -3,8 +3,9 @@
 #include "engine/effects/short_effects.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/free_slots.h"
 #include "engine/frame/glstate.h"
-#include "engine/frame/outports.h"
+#include "engine/frame/current_outports.h"
 #include "engine/platform/platform.h"
 
 #include <GL/gl.h>
@@ -32,6 +33,13 @@ struct Chunk {
 
 std::vector<Chunk*> g_chunks;
 std::vector<Chunk*> g_released; // released during a pass, freed when it ends
+// The records whose Active is clear, by index, as the engine last saw them: a maker takes the
+// lowest without searching the table. The application may clear Active itself (in a callback,
+// to stop its effect): a pass marks every record it walks as it finds it, and a maker looks at
+// the record whose callback is running first.
+FreeSlots g_free;
+constexpr size_t kNoRecord = SIZE_MAX;
+size_t g_running = kNoRecord; // the record whose callback runs
 int g_passDepth = 0;
 uint64_t g_passSerial = 0;
 uint32_t g_generation = 0; // changes whenever the table is released
@@ -60,6 +68,18 @@ void FreeChunk(Chunk* c) {
         std::free(c);
 }
 
+TShortEffect& RecordAt(size_t index) {
+    return g_chunks[index / kGrowth]->records[index % kGrowth];
+}
+
+// Marks record `index` free or taken as its Active field says.
+void Mark(size_t index, const TShortEffect& e) {
+    if (e.Active)
+        g_free.SetTaken(index);
+    else
+        g_free.SetFree(index);
+}
+
 void FreeAll(std::vector<Chunk*>& chunks) {
     for (Chunk* c : chunks)
         FreeChunk(c);
@@ -71,6 +91,8 @@ void FreeAll(std::vector<Chunk*>& chunks) {
 void ReleaseTable() {
     if (g_chunks.empty()) return;
     ++g_generation;
+    g_free.Clear();
+    g_running = kNoRecord; // its record went with the table
     if (g_passDepth == 0) {
         FreeAll(g_chunks);
         return;
@@ -88,25 +110,38 @@ void ReleaseTable() {
     }
 }
 
-// The first free record, in index order; the table grows by a block when every record runs.
-// Nil only when memory runs out.
-TShortEffect* AllocShortEffect() {
-    for (Chunk* c : g_chunks)
-        for (size_t i = 0; i < kGrowth; ++i)
-            if (!c->records[i].Active) {
-                c->madeInPass[i] = g_passDepth ? g_passSerial : 0;
-                return &c->records[i];
-            }
+// Index of the first free record, in index order, taken; the table grows by a block when every
+// record runs. kNoRecord only when memory runs out.
+size_t TakeFreeRecord() {
+    if (g_running < ShortEffectCount()) Mark(g_running, RecordAt(g_running));
+    for (size_t i = g_free.Lowest(); i != FreeSlots::kNone; i = g_free.Lowest()) {
+        g_free.SetTaken(i);
+        if (!RecordAt(i).Active) return i;
+        // Set running by the application since the engine last looked: it stays taken.
+    }
+    const size_t first = g_chunks.size() * kGrowth;
     Chunk* c = NewChunk();
-    if (!c) return nullptr;
+    if (!c) return kNoRecord;
     try {
-        g_chunks.push_back(c);
+        g_chunks.reserve(g_chunks.size() + 1);
+        while (g_free.Size() < first + kGrowth)
+            g_free.Append();
     } catch (const std::bad_alloc&) {
         FreeChunk(c);
-        return nullptr;
+        return kNoRecord;
     }
-    c->madeInPass[0] = g_passDepth ? g_passSerial : 0;
-    return &c->records[0];
+    g_chunks.push_back(c);
+    for (size_t i = first + 1; i < first + kGrowth; ++i)
+        g_free.SetFree(i);
+    return first;
+}
+
+// The first free record (see TakeFreeRecord); nil only when memory runs out.
+TShortEffect* AllocShortEffect() {
+    const size_t index = TakeFreeRecord();
+    if (index == kNoRecord) return nullptr;
+    g_chunks[index / kGrowth]->madeInPass[index % kGrowth] = g_passDepth ? g_passSerial : 0;
+    return &RecordAt(index);
 }
 
 TShortEffect* Make(TShortEffectType type) {
@@ -164,21 +199,27 @@ void Shake(TShortEffect& e, uint32_t now) {
         LoadView(e.BaseView, k * s * e.Direction.x, k * s * e.Direction.y);
 }
 
-// The end or a tick of a running effect. False when a callback released the table: the pass
-// stops without touching the record again.
-bool EndOrTick(TShortEffect& e, uint32_t now, uint32_t generation) {
+// Calls a callback of record `index`. False when the callback released the table.
+bool Call(TUserProc proc, TShortEffect& e, size_t index, uint32_t generation) {
+    const size_t outer = g_running;
+    g_running = index;
+    proc(e.UserData, &e);
+    g_running = outer;
+    gl::Forget(); // the application may have changed GL state
+    return g_generation == generation;
+}
+
+// The end or a tick of running record `index`. False when a callback released the table: the
+// pass stops without touching the record again.
+bool EndOrTick(TShortEffect& e, size_t index, uint32_t now, uint32_t generation) {
     if (Ended(e, now)) {
-        if (e.OnEnd) {
-            e.OnEnd(e.UserData, &e);
-            gl::Forget(); // the application may have changed GL state
-            if (g_generation != generation) return false;
-        }
+        if (e.OnEnd && !Call(e.OnEnd, e, index, generation)) return false;
         e.Active = 0;
+        g_free.SetFree(index);
     } else if (e.OnTick && (e.Period == 0 || uint32_t(now - e.LastCall) >= e.Period)) {
         e.LastCall = now;
-        e.OnTick(e.UserData, &e);
-        gl::Forget();
-        if (g_generation != generation) return false;
+        if (!Call(e.OnTick, e, index, generation)) return false;
+        Mark(index, e);
     }
     return true;
 }
@@ -203,6 +244,7 @@ void RunShortEffects(bool beforeSprites) {
     for (size_t i = 0; i < size && g_generation == generation; ++i) {
         Chunk* c = g_chunks[i / kGrowth];
         TShortEffect& e = c->records[i % kGrowth];
+        Mark(i, e);
         if (!e.Active || (e.BeforeSprites != 0) != beforeSprites) continue;
         if (c->madeInPass[i % kGrowth] == serial) continue;
         switch (e.EffectType) {
@@ -215,7 +257,7 @@ void RunShortEffects(bool beforeSprites) {
         default:
             break;
         }
-        if (!EndOrTick(e, now, generation)) break;
+        if (!EndOrTick(e, i, now, generation)) break;
     }
     if (--g_passDepth == 0) FreeAll(g_released);
 }
@@ -231,7 +273,7 @@ size_t ShortEffectCount() {
 
 PShortEffect ShortEffectAt(size_t index) {
     if (index >= ShortEffectCount()) return nullptr;
-    return &g_chunks[index / kGrowth]->records[index % kGrowth];
+    return &RecordAt(index);
 }
 
 } // namespace krel::effects

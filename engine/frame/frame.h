@@ -9,8 +9,8 @@
 
 namespace krel {
 
-// How a build runs the timers and the input thread that both builds of the library share. The
-// current build keeps the defaults; the legacy build's frame state sets its own.
+// How a build runs the modules that both builds of the library share: timers, the input thread,
+// image uploads (ThisBuild().rules, engine/frame/build.h).
 struct SharedRules {
     // Timer callbacks get the milliseconds of the system tick count since their previous call,
     // an asynchronous timer's next call counting from the tick count its elapsed time was
@@ -21,10 +21,13 @@ struct SharedRules {
     // The input thread sets its devices up whatever the options, and without optDirectInput
     // refreshes Keys with the virtual-key states once per period in place of polling.
     bool inputThreadAlwaysSetsUp = false;
+    // An image larger than the driver's largest texture is taken for an upload with mipmaps
+    // (the mipmap builder scales it down) when the load's estimated peak fits its budget;
+    // otherwise such an image is refused.
+    bool mipmapsScaleLargeImages = false;
 };
 
 struct FrameState {
-    SharedRules rules;
     uint16_t options = 0;
     void* callbacks[4] = {nullptr, nullptr, nullptr, nullptr};
     bool running = false;

@@ -1,6 +1,7 @@
 // Lines of failed loads, and the copy of the log on standard error.
 #include "engine/frame/load_log.h"
 
+#include "engine/frame/build.h"
 #include "engine/platform/platform.h"
 
 #include <cstdio>
@@ -91,7 +92,13 @@ std::string FailureLine(const char* call, std::initializer_list<const char*> nam
 
 void LoadFailed(const char* call, std::initializer_list<const char*> names,
                 const std::string& reason) {
-    WriteBuildLine(FailureLine(call, names, reason));
+    const std::string line = FailureLine(call, names, reason);
+    // Inside a block that the application opened the line joins the block; otherwise it is
+    // written on its own. The log copies its lines to standard error when asked.
+    if (auto write = ThisBuild().log)
+        write(line.c_str(), false, false);
+    else
+        Mirror(line.c_str());
 }
 
 bool MirrorAsked() {

@@ -1,6 +1,6 @@
 // Lines of failed loads: every load or open of a file that gives nil writes one line saying
-// which call failed, on which file (and chunk), and why. Both builds share it; each says where
-// its lines go (WriteBuildLine).
+// which call failed, on which file (and chunk), and why, to the build's log (its hook of
+// ThisBuild()); a build without a log file copies the line to standard error when asked.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,8 @@ bool ReadNamedFile(const char* fileName, size_t maxBytes, std::vector<uint8_t>& 
 // characters, with control characters written as \xNN so that the line stays one line.
 std::string FailureLine(const char* call, std::initializer_list<const char*> names,
                         const std::string& reason);
-// Writes the failure line of a load where this build's log lines go.
+// Writes the failure line of a load to this build's log; without one, only its copy on standard
+// error (when asked) is written.
 void LoadFailed(const char* call, std::initializer_list<const char*> names,
                 const std::string& reason);
 
@@ -37,9 +38,5 @@ void LoadFailed(const char* call, std::initializer_list<const char*> names,
 bool MirrorAsked();
 // Copies one log line to standard error ("KestrelLib: " first) when MirrorAsked().
 void Mirror(const char* line);
-
-// Writes one engine line to this build's log. The current build appends it to krel.log (and
-// mirrors it); the legacy build, which keeps no log file, only mirrors it.
-void WriteBuildLine(const std::string& line);
 
 } // namespace krel::log

@@ -105,12 +105,6 @@ void Write(const char* text, bool openFile, bool closeFile) {
     WriteLine(text, openFile, closeFile);
 }
 
-void WriteBuildLine(const std::string& line) {
-    // Inside a block that the application opened the line joins the block; otherwise it is
-    // written on its own.
-    Write(line.c_str(), false, false);
-}
-
 } // namespace krel::log
 
 extern "C" KREL_API void krelWriteLogString(const char* Text, uint8_t OpenFile, uint8_t CloseFile) {

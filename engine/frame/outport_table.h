@@ -1,8 +1,12 @@
 // The out-port table and its arithmetic, written once for the out-port record of either
 // generation of the library (the legacy record has no layer range): the reset at context
 // creation, the rescale on resize, adding an out port, its frame statistics and the GL view of
-// an out port. Each build keeps one table of its own record type.
+// an out port. Each build keeps one table of its own record type, and hands the shared frame
+// its hooks (HooksOf).
 #pragma once
+
+#include "engine/frame/build.h"
+#include "engine/frame/frame.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -43,19 +47,23 @@ bool BeginFrame(Port& p, uint32_t now) {
     return true;
 }
 
-template <class Port>
+// Entries are rescaled with factors in `Factor` precision.
+template <class Port, class Factor>
 class Table {
 public:
     static_assert(std::is_trivially_copyable_v<Port>);
 
     Port& At(int index) { return ports_[size_t(index & 3)]; }
+    // The out port being drawn (or drawn last).
+    Port& Current() { return At(CurrentOutPortIndex()); }
     int Count() const { return count_; }
     void ClientSize(int& width, int& height) const {
         width = clientWidth_;
         height = clientHeight_;
     }
 
-    // Only the main out port, enabled and covering the client area with the default world.
+    // Only the main out port, enabled and covering the client area with the default world, and
+    // current.
     void Reset(int clientWidth, int clientHeight) {
         std::memset(static_cast<void*>(ports_.data()), 0, sizeof ports_);
         clientWidth_ = clientWidth;
@@ -66,13 +74,12 @@ public:
         main.Height = clientHeight;
         SetDefaultWorld(main);
         count_ = 1;
+        Frame().currentOutPort = 0;
     }
 
-    // Scales every enabled out port from the stored client size to the new one (factors in
-    // `Factor` precision, edges rounded to nearest, ties to even) and stores the new size. A
-    // size of 0 can be scaled neither from nor to: the ports keep their rectangles, and a new
-    // size of 0 is not stored either.
-    template <class Factor>
+    // Scales every enabled out port from the stored client size to the new one (edges rounded
+    // to nearest, ties to even) and stores the new size. A size of 0 can be scaled neither from
+    // nor to: the ports keep their rectangles, and a new size of 0 is not stored either.
     void Rescale(int newWidth, int newHeight) {
         if (newWidth <= 0 || newHeight <= 0) return;
         if (clientWidth_ > 0 && clientHeight_ > 0) {
@@ -129,15 +136,53 @@ private:
         p.Bottom = 3.0;
         p.Top = 0.0;
     }
-    template <class Factor>
-    static int32_t Scale(int32_t v, Factor s) {
-        return int32_t(std::nearbyint(Factor(v) * s));
-    }
+    static int32_t Scale(int32_t v, Factor s) { return int32_t(std::nearbyint(Factor(v) * s)); }
 
     std::array<Port, 4> ports_{};
     int count_ = 1;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
 };
+
+// The shared frame's hooks on a build's table (`table` a Table of static storage), with the
+// build's world-coordinate rule.
+template <auto& table>
+constexpr OutPortHooks HooksOf(void (*worldPoint)(int x, int y, float& wx, float& wy)) {
+    return {
+        .reset = [](int width, int height) { table.Reset(width, height); },
+        .resize =
+            [](int width, int height) {
+                table.Rescale(width, height);
+                const auto& main = table.At(0);
+                glViewport(main.X, main.Y, main.Width, main.Height);
+            },
+        .enabled = [](int index) { return table.At(index).Enabled != 0; },
+        .count = [] { return table.Count(); },
+        .beginFrame =
+            [](uint32_t now, uint32_t& delta) {
+                auto& port = table.Current();
+                if (!BeginFrame(port, now)) return false;
+                delta = port.FrameDelta;
+                return true;
+            },
+        .applyCurrent = [] { ApplyView(table.Current()); },
+        .main = []() -> TOutPort* { return &table.At(0); },
+        .add = [](int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint16_t frameInterval) -> TOutPort* {
+            // The table is laid out anew when the rendering context is made: an out port
+            // added without one would not survive, and its scissor switch would reach no
+            // context.
+            if (!HasRenderingContext()) return nullptr;
+            TOutPort* p = table.Add(x, y, width, height, frameInterval);
+            if (p) glEnable(GL_SCISSOR_TEST);
+            return p;
+        },
+        .applyMain =
+            [] {
+                if (HasRenderingContext()) ApplyView(table.At(0));
+            },
+        .worldPoint = worldPoint,
+    };
+}
 
 } // namespace krel::outports

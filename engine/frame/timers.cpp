@@ -5,6 +5,7 @@
 // process exit), so no engine thread outlives the engine.
 #include "engine/frame/timers.h"
 
+#include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/input/input.h"
@@ -34,9 +35,9 @@ std::array<TimerSlot, 4> g_slots;
 // TTimer_proc and TInputs_proc of either build.
 using TimerProc = void (*)(uint32_t elapsed);
 
-// The time base of elapsed times (Frame().rules).
+// The time base of elapsed times (the build's rules).
 uint32_t TimerClock() {
-    return Frame().rules.timersOnTickCount ? plat::TickCount() : EngineTime();
+    return ThisBuild().rules.timersOnTickCount ? plat::TickCount() : EngineTime();
 }
 
 constexpr uint64_t kActive = 1;
@@ -60,7 +61,7 @@ void TimerThread(SlotTicket t) {
             } else {
                 const uint32_t now = TimerClock();
                 reinterpret_cast<TimerProc>(t.callback)(now - s.lastCall.load());
-                s.lastCall = Frame().rules.timersOnTickCount ? now : EngineTime();
+                s.lastCall = ThisBuild().rules.timersOnTickCount ? now : EngineTime();
             }
         }
     }
@@ -141,7 +142,7 @@ void ServePending() {
         void* cb = s.callback.load();
         const bool inputs = cb != nullptr && cb == Frame().callbacks[2];
         // Fresh virtual-key states for the call, unless the build serves it without.
-        if (inputs) input::BeginInputsCall(Frame().rules.keysBeforeInputsCall);
+        if (inputs) input::BeginInputsCall(ThisBuild().rules.keysBeforeInputsCall);
         const uint32_t now = TimerClock();
         if (cb) {
             reinterpret_cast<TimerProc>(cb)(now - s.lastCall.load());
@@ -170,6 +171,32 @@ void JoinAll() {
         JoinSlot(s);
 }
 
+int32_t Add(bool synchronous, void* proc, uint32_t interval) {
+    for (size_t i = 0; i < g_slots.size(); ++i) {
+        TimerSlot& s = g_slots[i];
+        uint64_t state = s.state.load();
+        if (state & kActive) continue;
+        const uint32_t generation = uint32_t(state >> 1) + 1;
+        // Taken by another thread in the meantime: look further.
+        if (!s.state.compare_exchange_strong(state, ActiveState(generation))) continue;
+        EndWithTheLibrary();
+        JoinSlot(s); // the slot's previous thread, stopped and woken already
+        s.callback = proc;
+        const SlotTicket ticket{int(i), generation, proc, interval, synchronous};
+        auto* start = new (std::nothrow) ThreadStart{ticket, proc == Frame().callbacks[2]};
+        plat::Thread* thread = start ? plat::StartThread(ThreadEntry, start) : nullptr;
+        if (!thread) {
+            // No thread could be started: the slot is not in use.
+            delete start;
+            Release(ticket);
+            return -1;
+        }
+        s.thread = thread;
+        return int32_t(i);
+    }
+    return -1;
+}
+
 } // namespace krel::timers
 
 using namespace krel;
@@ -177,30 +204,7 @@ using namespace krel;
 extern "C" {
 
 KREL_API int32_t krelAddTimer(uint8_t Synchronous, void (*Proc)(uint32_t), uint32_t Interval) {
-    for (size_t i = 0; i < timers::g_slots.size(); ++i) {
-        timers::TimerSlot& s = timers::g_slots[i];
-        uint64_t state = s.state.load();
-        if (state & timers::kActive) continue;
-        const uint32_t generation = uint32_t(state >> 1) + 1;
-        // Taken by another thread in the meantime: look further.
-        if (!s.state.compare_exchange_strong(state, timers::ActiveState(generation))) continue;
-        timers::EndWithTheLibrary();
-        timers::JoinSlot(s); // the slot's previous thread, stopped and woken already
-        void* proc = reinterpret_cast<void*>(Proc);
-        s.callback = proc;
-        const timers::SlotTicket ticket{int(i), generation, proc, Interval, Synchronous != 0};
-        auto* start = new (std::nothrow) timers::ThreadStart{ticket, proc == Frame().callbacks[2]};
-        plat::Thread* thread = start ? plat::StartThread(timers::ThreadEntry, start) : nullptr;
-        if (!thread) {
-            // No thread could be started: the slot is not in use.
-            delete start;
-            timers::Release(ticket);
-            return -1;
-        }
-        s.thread = thread;
-        return int32_t(i);
-    }
-    return -1;
+    return timers::Add(Synchronous != 0, reinterpret_cast<void*>(Proc), Interval);
 }
 
 KREL_API void krelDeleteTimer(int32_t Index) {

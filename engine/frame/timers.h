@@ -5,6 +5,9 @@
 
 namespace krel::timers {
 
+// krelAddTimer: takes the first free slot for `proc` (a TTimer_proc or the inputs callback)
+// and starts its thread; the slot's index, or -1 when none is free or no thread could start.
+int32_t Add(bool synchronous, void* proc, uint32_t interval);
 // Runs the callbacks of pending slots on the render thread (only while TimerPending is set).
 void ServePending();
 // Marks every slot inactive and wakes their threads, which then end.

@@ -1,4 +1,4 @@
-// The engine window, its rendering context and its window procedure.
+// The engine window, its rendering context and its window procedure, shared by both builds.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@ uint32_t CreateEngineWindow(bool child, uint32_t parent, int x, int y, int w, in
                             const char* caption, bool popup);
 // Creates and configures the rendering context; false (and logged) when none can be made.
 bool CreateGLContext();
-// Detects swap control, driver texture compression and S3TC; sets the frame's flags.
+// Detects swap control and, where the build asks for them, driver texture compression and
+// S3TC; sets the frame's flags.
 void LoadExtensions();
 void SetSwapInterval(int interval);
 // Releases the rendering context; a second call does nothing.

@@ -5,7 +5,7 @@
 
 #include "engine/effects/effect_pass.h"
 #include "engine/frame/glstate.h"
-#include "engine/frame/outports.h"
+#include "engine/frame/current_outports.h"
 #include "engine/gui/widget_rules.h"
 #include "engine/gui/widgets.h"
 #include "engine/input/record.h"

@@ -1,5 +1,5 @@
-// Fonts: atlas layout, glyph reduction into the cells, the metrics file, and the exported
-// creation and release of fonts.
+// Fonts: atlas layout, glyph reduction into the cells, and the exported creation and release
+// of fonts.
 #include "engine/gui/fonts.h"
 
 #include "engine/frame/load_log.h"
@@ -87,15 +87,6 @@ void ReduceGlyph(const plat::GlyphCoverage& g, int boxWidth, int boxHeight, int 
 struct FaceCloser {
     void operator()(plat::FontFace* f) const { plat::CloseFontFace(f); }
 };
-
-uint16_t ReadWord(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-void PutWord(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
 
 // A zero-filled font record with its width table; nullptr when memory runs out.
 PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
@@ -214,45 +205,6 @@ std::vector<uint8_t> AtlasRgba(const FontAtlas& atlas) {
     return rgba;
 }
 
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out, std::string* why) {
-    out = FontMetrics{};
-    auto refuse = [why](std::string reason) {
-        if (why) *why = std::move(reason);
-        return false;
-    };
-    if (!data || size < kMetricsHeaderSize)
-        return refuse("damaged (" + std::to_string(size) + " bytes; the metrics header has " +
-                      std::to_string(kMetricsHeaderSize) + ")");
-    const size_t count = ReadWord(data);
-    FontMetrics m;
-    m.firstChar = ReadWord(data + 2);
-    m.lastChar = ReadWord(data + 4);
-    m.columns = ReadWord(data + 6);
-    m.rows = ReadWord(data + 8);
-    if (m.columns == 0 || m.rows == 0)
-        return refuse("damaged (" + std::to_string(m.columns) + " columns, " +
-                      std::to_string(m.rows) + " rows)");
-    if (size - kMetricsHeaderSize < count)
-        return refuse("damaged (" + std::to_string(count) + " widths declared, " +
-                      std::to_string(size - kMetricsHeaderSize) + " present)");
-    m.widths.assign(data + kMetricsHeaderSize, data + kMetricsHeaderSize + count);
-    out = std::move(m);
-    return true;
-}
-
-std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& m) {
-    const size_t count = std::min<size_t>(m.widths.size(), 0xFFFF);
-    std::vector<uint8_t> out;
-    out.reserve(kMetricsHeaderSize + count);
-    PutWord(out, uint16_t(count));
-    PutWord(out, m.firstChar);
-    PutWord(out, m.lastChar);
-    PutWord(out, m.columns);
-    PutWord(out, m.rows);
-    out.insert(out.end(), m.widths.begin(), m.widths.begin() + ptrdiff_t(count));
-    return out;
-}
-
 } // namespace krel::gui
 
 using namespace krel;
@@ -313,11 +265,9 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
         log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
         return nullptr;
     };
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!log::ReadNamedFile(FontFile, kMetricsHeaderSize + 0xFFFF, bytes, why)) return fail(why);
     FontMetrics metrics;
-    if (!ParseFontMetrics(bytes.data(), bytes.size(), metrics, &why)) return fail(why);
+    std::string why;
+    if (!ReadFontMetricsFile(FontFile, MetricsLayout::Grid, metrics, &why)) return fail(why);
 
     PFont font =
         NewFont(metrics.firstChar, metrics.lastChar, metrics.columns, metrics.rows, metrics.widths);

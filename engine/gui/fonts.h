@@ -3,6 +3,7 @@
 // fuzz target use them as they are.
 #pragma once
 
+#include "engine/gui/font_metrics.h"
 #include "kestrel.h"
 
 #include <cstddef>
@@ -58,23 +59,5 @@ std::string RequestRefusal(const FontRequest& request);
 AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out);
 // The atlas as texture pixels: RGBA rows bottom first, every channel equal to the coverage.
 std::vector<uint8_t> AtlasRgba(const FontAtlas& atlas);
-
-// Font metrics files: five little-endian 16-bit words (WidthCount, FirstChar, LastChar,
-// Columns, Rows) and WidthCount width bytes; anything after them is ignored.
-constexpr size_t kMetricsHeaderSize = 10;
-struct FontMetrics {
-    uint16_t firstChar = 0;
-    uint16_t lastChar = 0;
-    uint16_t columns = 0;
-    uint16_t rows = 0;
-    std::vector<uint8_t> widths;
-};
-// Reads a metrics file held in data[0..size). False when the file is shorter than its header
-// and widths, or its Columns or Rows is 0; the reason goes into `why`, when given, in the words
-// of the load log.
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out,
-                      std::string* why = nullptr);
-// The bytes of a metrics file (at most 65535 widths are written).
-std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& metrics);
 
 } // namespace krel::gui

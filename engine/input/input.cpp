@@ -7,6 +7,7 @@
 // written with single aligned stores (std::atomic_ref): a reader never sees half a value.
 #include "engine/input/input.h"
 
+#include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
 #include "kestrel_platform.h"
@@ -236,7 +237,7 @@ void ResetJoystick() {
 void RunInputThread(timers::SlotTicket ticket) {
     // The options of the start that made this thread; a later start makes a thread of its own.
     const bool direct = HasOption(kPollDevices);
-    const SharedRules rules = Frame().rules;
+    const SharedRules rules = ThisBuild().rules;
     Devices devices;
     if ((direct || rules.inputThreadAlwaysSetsUp) && !SetUpDevices(devices))
         ReleaseDevices(devices);

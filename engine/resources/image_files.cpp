@@ -2,6 +2,7 @@
 // bound at run time, or the engine's own BMP and TGA readers; and the DevIL binding itself.
 #include "engine/resources/image_files.h"
 
+#include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/load_log.h"
 #include "engine/platform/platform.h"
@@ -107,13 +108,18 @@ bool Refuse(std::string& why, std::string reason) {
     return false;
 }
 
-// True when both sides lie in 1..the driver's largest texture side and the image, decoded at
-// `bytesPerPixel`, stays within the readers' cap; otherwise false with the reason.
-bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, std::string& why) {
+// True when both sides are at least 1, the image, decoded at `bytesPerPixel`, stays within the
+// readers' cap, and both sides lie within the driver's largest texture side, unless the build
+// lets the mipmap builder scale a larger image down (its cost is the load's estimated peak);
+// otherwise false with the reason.
+bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps,
+              std::string& why) {
     const uint32_t maxSide = MaxTextureSide();
+    if (maxSide == 0) return Refuse(why, log::kNoContext);
+    const bool scaledDown = mipmaps && ThisBuild().rules.mipmapsScaleLargeImages;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width < 1 || height < 1) return Refuse(why, Damaged("size " + size));
-    if (width > maxSide || height > maxSide)
+    if (!scaledDown && (width > maxSide || height > maxSide))
         return Refuse(why, "unsupported size (" + size + "; the driver's largest texture side is " +
                                std::to_string(maxSide) + ")");
     if (width * height * bytesPerPixel > kMaxImageBytes)
@@ -125,7 +131,7 @@ bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, std::stri
 // the sides, the readers' cap, and the estimated peak of the whole load.
 bool LoadFits(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t heldBytes,
               bool mipmaps, std::string& why) {
-    if (!SidesFit(width, height, bytesPerPixel, why)) return false;
+    if (!SidesFit(width, height, bytesPerPixel, mipmaps, why)) return false;
     const uint64_t peak = LoadPeakBytes(uint32_t(width), uint32_t(height), bytesPerPixel, heldBytes,
                                         mipmaps, MaxTextureSide());
     if (peak <= kMaxLoadBytes) return true;
@@ -216,7 +222,8 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out, std::st
         const size_t got = plat::ReadFileAt(file, 0, head, sizeof head);
         plat::CloseFile(file);
         uint32_t w = 0, h = 0;
-        if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) && !SidesFit(w, h, 3, why))
+        if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) &&
+            !SidesFit(w, h, 3, mipmaps, why))
             return false;
     }
     DrainDevILErrors();

@@ -4,7 +4,8 @@
 #include "engine/sprites/layers.h"
 
 #include "engine/frame/frame.h"
-#include "engine/frame/outports.h"
+#include "engine/frame/current_outports.h"
+#include "engine/frame/free_slots.h"
 
 #include <array>
 #include <cstdlib>
@@ -15,8 +16,13 @@
 namespace krel::sprites {
 namespace {
 
-// An empty vector is an empty layer (no array); a nullptr element is a free slot.
-std::array<std::vector<void*>, kLayerCount> g_layers;
+// A layer's array, and which of its elements are free. An empty array is an empty layer; a
+// nullptr element is a free slot, and only those are marked in `free`.
+struct Layer {
+    std::vector<void*> elements;
+    FreeSlots free;
+};
+std::array<Layer, kLayerCount> g_layers;
 std::array<KindHooks, kKindCount> g_hooks{};
 
 // Records freed while a layer is drawn, released when that drawing ends.
@@ -33,29 +39,54 @@ RecordHead* Head(void* record) {
     return static_cast<RecordHead*>(record);
 }
 
-// Lowest index below `count` whose element is free, -1 when there is none.
-long FindFreeSlot(size_t count, const std::vector<void*>& layer) {
-    for (size_t i = 0; i < count; ++i)
-        if (!layer[i]) return long(i);
-    return -1;
-}
-
 // Points every record of the layer back at the element that holds it.
-void RebindSlots(std::vector<void*>& layer) {
-    for (void*& element : layer)
+void RebindSlots(std::vector<void*>& elements) {
+    for (void*& element : elements)
         if (element) Head(element)->Slot = &element;
 }
 
-// Index of a free element of `layer`, growing it by one element when none is free. The array
-// may move while growing; every record on it is then rebound. Throws std::bad_alloc.
-size_t PlaceIndex(std::vector<void*>& layer) {
-    const size_t n = layer.size();
-    const long free = FindFreeSlot(n, layer);
-    if (free >= 0) return size_t(free);
-    void* const* before = layer.data();
-    layer.push_back(nullptr);
-    if (layer.data() != before) RebindSlots(layer);
+// The lowest free element of `layer`, or a new last one when none is free; either is marked
+// taken, and the caller stores a record in it. The array may move while growing; every record
+// on it is then rebound. Throws std::bad_alloc, leaving the layer as it was.
+size_t PlaceIndex(Layer& layer) {
+    const size_t free = layer.free.Lowest();
+    if (free != FreeSlots::kNone) {
+        layer.free.SetTaken(free);
+        return free;
+    }
+    std::vector<void*>& elements = layer.elements;
+    const size_t n = elements.size();
+    if (layer.free.Size() == n) layer.free.Append(); // one taken element more
+    void* const* before = elements.data();
+    elements.push_back(nullptr);
+    if (elements.data() != before) RebindSlots(elements);
     return n;
+}
+
+// The layer and index of the element `slot` designates; false when it is no element of a
+// layer. The record's Layer field is tried first.
+bool Locate(void** slot, uint8_t layerHint, int& layer, size_t& index) {
+    const auto within = [&](int l) {
+        const std::vector<void*>& elements = g_layers[size_t(l)].elements;
+        if (elements.empty() || slot < elements.data() || slot >= elements.data() + elements.size())
+            return false;
+        layer = l;
+        index = size_t(slot - elements.data());
+        return true;
+    };
+    if (layerHint < kLayerCount && within(layerHint)) return true;
+    for (int l = 0; l < kLayerCount; ++l)
+        if (within(l)) return true;
+    return false;
+}
+
+// Empties the element that `slot` designates and marks it free.
+void FreeElement(void** slot, uint8_t layerHint) {
+    int layer = 0;
+    size_t index = 0;
+    if (!slot || !Locate(slot, layerHint, layer, index)) return;
+    *slot = nullptr;
+    g_layers[size_t(layer)].free.SetFree(index);
 }
 
 // What the four sprite deletes take: the four sprite kinds, and records whose tag was set to 7
@@ -66,45 +97,50 @@ bool FreedBySpriteDelete(const void* record) {
     return kind <= stUserObject || kind >= kKindCount;
 }
 
-void ClearLayer(std::vector<void*>& layer) {
-    if (layer.empty()) return;
-    for (size_t i = 0; i < layer.size(); ++i) {
-        void* record = layer[i];
+void ClearLayer(Layer& layer) {
+    std::vector<void*>& elements = layer.elements;
+    if (elements.empty()) return;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        void* record = elements[i];
         if (!record) continue;
         const uint8_t kind = Head(record)->SpriteType;
         if (kind < kKindCount && g_hooks[kind].release) g_hooks[kind].release(record);
-        layer[i] = nullptr;
+        elements[i] = nullptr;
         FreeRecord(record);
     }
-    std::vector<void*>().swap(layer);
+    std::vector<void*>().swap(elements);
+    layer.free.Clear();
 }
 
 } // namespace
 
 void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
     if (layer >= kLayerCount || size < sizeof(RecordHead)) return nullptr;
-    std::vector<void*>& array = g_layers[layer];
-    size_t index = 0;
-    try {
-        index = PlaceIndex(array);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    Layer& target = g_layers[layer];
     void* record = std::calloc(1, size);
     if (!record) return nullptr;
+    size_t index = 0;
+    try {
+        index = PlaceIndex(target);
+    } catch (const std::bad_alloc&) {
+        std::free(record);
+        return nullptr;
+    }
     RecordHead* head = Head(record);
     head->SpriteType = kind;
     head->Layer = layer;
-    array[index] = record;
-    head->Slot = &array[index];
+    target.elements[index] = record;
+    head->Slot = &target.elements[index];
     return record;
 }
 
 void RemoveRecord(void* record) {
     if (!record) return;
-    void** slot = Head(record)->Slot;
+    const RecordHead* head = Head(record);
+    void** slot = head->Slot;
+    const uint8_t layer = head->Layer;
     FreeRecord(record);
-    if (slot) *slot = nullptr;
+    FreeElement(slot, layer);
 }
 
 void FreeRecord(void* record) {
@@ -130,12 +166,12 @@ const KindHooks& HooksOf(uint8_t kind) {
 }
 
 size_t LayerLength(int layer) {
-    return layer >= 0 && layer < kLayerCount ? g_layers[size_t(layer)].size() : 0;
+    return layer >= 0 && layer < kLayerCount ? g_layers[size_t(layer)].elements.size() : 0;
 }
 
 void* LayerElement(int layer, size_t index) {
     if (layer < 0 || layer >= kLayerCount) return nullptr;
-    const std::vector<void*>& array = g_layers[size_t(layer)];
+    const std::vector<void*>& array = g_layers[size_t(layer)].elements;
     return index < array.size() ? array[index] : nullptr;
 }
 
@@ -223,17 +259,17 @@ KREL_API void krelDeleteUserObject(PUserObject Sprite) {
 
 KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer) {
     if (!Sprite || NewLayer >= kLayerCount) return;
-    std::vector<void*>& array = g_layers[NewLayer];
+    Layer& target = g_layers[NewLayer];
     size_t index = 0;
     try {
-        index = PlaceIndex(array); // rebinds the record too when it already sits here
+        index = PlaceIndex(target); // rebinds the record too when it already sits here
     } catch (const std::bad_alloc&) {
         return;
     }
     RecordHead* head = Head(Sprite);
-    if (head->Slot) *head->Slot = nullptr;
-    array[index] = Sprite;
-    head->Slot = &array[index];
+    FreeElement(head->Slot, head->Layer);
+    target.elements[index] = Sprite;
+    head->Slot = &target.elements[index];
     head->Layer = NewLayer;
 }
 

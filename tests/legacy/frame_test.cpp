@@ -1,8 +1,10 @@
 // The legacy frame: start-up and its GL state, the loop that krelExit ends without teardown, the
-// two teardown paths, timers on real milliseconds, out ports and the world-coordinate rule.
+// two teardown paths, timers on real milliseconds, out ports and the world-coordinate rule, GL
+// state changed by the window callback.
 #include "legacy_harness.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/glstate.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/testhooks.h"
 #include "legacy/effects.h"
@@ -275,4 +277,59 @@ TEST_F(LegacyFrame, EmbeddedStartDrawsAtOnceInTheHostsWindow) {
     EXPECT_EQ(krelGetInputs()->MouseX, 30);
     krelDestroy();
     DestroyHostWindow(parent);
+}
+
+namespace {
+
+// What an application's own drawing in its window callback typically leaves: another texture
+// bound, texturing off, blending on, another colour and texture environment.
+GLuint g_callbackTexture = 0;
+int32_t ChangeGLState(uint32_t, int32_t, int32_t) {
+    glBindTexture(GL_TEXTURE_2D, g_callbackTexture);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glColor4f(0, 0, 1, 0.5f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(LegacyFrame, WindowCallbackChangingGLStateDoesNotChangeWhatTheEngineDrawsNext) {
+    const char* const red = "legacy_frame_red.tga";
+    ASSERT_TRUE(WriteFile(red, TgaBytes(4, 4, [](int, int) { return 0xFF0000FFu; })));
+    TCallProcs procs = {reinterpret_cast<void*>(ChangeGLState), nullptr, nullptr};
+    StartLegacy(0, &procs);
+    glGenTextures(1, &g_callbackTexture);
+    // Two textured sprites side by side; the frame leaves the second one's texture bound.
+    PEasySprite left = krelAddEasySprite(0, 0);
+    left->Width = 2;
+    left->Height = 3;
+    left->Texture = krelAddTexture(red, 0, 0, tmModulate);
+    PEasySprite right = krelAddEasySprite(2, 0);
+    right->Width = 2;
+    right->Height = 3;
+    right->Texture = krelAddTexture(kTexture, 0, 0, tmModulate);
+    std::remove(red);
+    ASSERT_TRUE(left->Texture && right->Texture);
+    const Image expected = RenderAndCapture();
+    ASSERT_TRUE(PixelIs(expected, 40, 60, 0xFF0000, 0, "legacy_callback_state_left"));
+    ASSERT_TRUE(PixelIs(expected, 120, 60, 0xFFFFFF, 0, "legacy_callback_state_right"));
+
+    // Between frames: the engine's next state call is made whatever the callback left.
+    krel::gl::BindTexture(right->Texture->GLTexture);
+    Deliver(WM_MOUSEMOVE, 0, 0);
+    krel::gl::BindTexture(right->Texture->GLTexture);
+    EXPECT_EQ(GLInteger(GL_TEXTURE_BINDING_2D), int(right->Texture->GLTexture));
+
+    // Inside the frame of an embedded host, which dispatches the waiting messages itself.
+    krel::plat::test::InjectMessage(WM_MOUSEMOVE, 0, 0);
+    const Image frame = RenderAndCapture();
+    int differing = 0;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            differing += frame.At(x, y) != expected.At(x, y);
+    EXPECT_EQ(differing, 0);
+    if (differing) SavePng("legacy_callback_state.png", frame);
+    glDeleteTextures(1, &g_callbackTexture);
 }

@@ -99,6 +99,42 @@ TEST_F(LegacyTexturesText, TexturesKeepTheImageSizesAndPixelsAndHaveEveryMipmapL
     EXPECT_EQ(textures::TextureCount(), 0u);
 }
 
+// Red on the left half of a g_wideImage pixels wide image, blue on the right.
+int g_wideImage = 0;
+uint32_t RedThenBlue(int x, int) {
+    return x < g_wideImage / 2 ? 0xFF0000FFu : 0x0000FFFFu;
+}
+
+TEST_F(LegacyTexturesText, ImagesWiderThanTheDriverTakesAreScaledDownWhenTheLoadFits) {
+    const int maxSide = GLInteger(GL_MAX_TEXTURE_SIZE);
+    ASSERT_GE(maxSide, 1024);
+    g_wideImage = maxSide + maxSide / 4;
+    WriteFile("legacy_tex.tga", TgaBytes(g_wideImage, 2, RedThenBlue));
+    PTexture t = krelAddTexture("legacy_tex.tga", 1, 0, tmReplace);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Width, uint32_t(g_wideImage)); // the record keeps the image's sizes
+    const int stored = LevelWidth(t, 0);
+    EXPECT_GT(stored, 0);
+    EXPECT_LE(stored, maxSide);
+    std::vector<uint8_t> level(size_t(stored) * 2 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    const uint8_t* left = &level[size_t(stored / 4) * 4];
+    const uint8_t* right = &level[size_t(stored * 3 / 4) * 4];
+    EXPECT_EQ(std::vector<uint8_t>(left, left + 3), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(right, right + 3), (std::vector<uint8_t>{0, 0, 255}));
+
+    // Wider than the driver takes and 160 MiB of 32-bit pixels: within the readers' cap, but
+    // scaling it and building the levels would take more than a load may use. The header alone
+    // decides; the pixels need not be there.
+    std::vector<uint8_t> tall = TgaBytes(1, 1, White);
+    const int w = maxSide + 1, h = int((uint64_t(160) << 20) / (uint64_t(w) * 4));
+    tall[12] = uint8_t(w), tall[13] = uint8_t(w >> 8), tall[14] = uint8_t(h),
+    tall[15] = uint8_t(h >> 8);
+    WriteFile("legacy_tex.tga", tall);
+    EXPECT_EQ(krelAddTexture("legacy_tex.tga", 1, 0, tmReplace), nullptr);
+    EXPECT_EQ(textures::TextureCount(), 1u);
+}
+
 TEST_F(LegacyTexturesText, FilesThatCannotBeReadGiveNoTexture) {
     WriteFile("legacy_tex.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32});
     for (const char* name : {"legacy_tex.tga", "legacy_missing.tga", "legacy_font.bin", ""})
