@@ -30,12 +30,6 @@ inline int Blue(uint32_t c) {
     return int(c & 0xFF);
 }
 
-// Windows come and go while a program starts (and others' windows too): a window that is gone
-// by the time its title is read gives an X error, which must not end the test.
-inline int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     // Starts the program `exe` and waits for its window `title`, of a client area of width x
@@ -43,6 +37,8 @@ protected:
     // the keyboard to the window under the pointer).
     void Start(const std::string& exe, const char* title, int width, int height) {
         width_ = width, height_ = height;
+        // Windows come and go while a program starts (and others' windows too): a window that
+        // is gone by the time its title is read gives an X error, which must not end the test.
         XSetErrorHandler(IgnoreXError);
         // The X server resets when its last client leaves (the previous test's): it takes new
         // connections again a moment later.
