@@ -9,6 +9,16 @@
  * return nil or do nothing before krelInit / krelInit2 and after teardown.  Usable from C99
  * and C++.
  *
+ * Deleting from callbacks: application code that the engine calls (callbacks, user-object
+ * procedures, timer procedures) may delete or clear any record, or call krelDestroy.  A record
+ * deleted while a frame is drawn or a message handled leaves its lists at once and is freed
+ * when that frame or message ends, so the engine never reads freed memory; after krelDestroy
+ * the engine stops at once and touches nothing more.  Start-up (krelInit, krelInit2) from such
+ * code, or from a timer thread, is refused and returns 0.  A record that still points at a
+ * deleted texture, a freed font or a deleted effect draws as if that pointer were nil: sprites,
+ * widgets, the cursor and effects untextured (an animated sprite not at all), text and captions
+ * not at all, the effect slot nothing.
+ *
  * Types: Single float, Double double, Byte/Boolean uint8_t, Word uint16_t, SmallInt int16_t,
  * LongWord uint32_t, LongInt int32_t.  Enumerations are one byte.
  */
@@ -238,7 +248,8 @@ KREL_API PTexture krelAddDirectTexture(const void* Pixels, uint32_t Size, uint32
 KREL_API void krelApplyTexture(PTexture Texture);
 /** Disables the alpha test, blending and texturing. */
 KREL_API void krelUnApplyTexture(void);
-/** Deletes a texture and frees its record; a pointer not in the table (nil too) is ignored. */
+/** Deletes a texture and frees its record; a pointer not in the table (nil too) is ignored.
+    Records that still use it draw untextured. */
 KREL_API void krelDeleteTexture(PTexture Texture);
 /** Deletes every texture; with optDevIL also releases the DevIL library. */
 KREL_API void krelClearTextures(void);
@@ -249,7 +260,8 @@ KREL_API void krelClearTextures(void);
    Without MipMaps the image is scaled to power-of-two sizes (at most 4096). FreePixels drops
    the pixel copy after upload. Returns nil (and logs why) when the file cannot be read, when a
    side exceeds the driver's largest texture size, or when the load would need more than
-   512 MiB of memory at its peak. */
+   512 MiB of memory at its peak. Only the first 255 characters of FileName are used; with
+   optDevIL a longer name gives nil. */
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps);
@@ -443,10 +455,9 @@ KREL_API PSpriteEx krelAddSpriteEx(float X, float Y, uint8_t Layer);
 KREL_API PAnimSprite krelAddAnimSprite(float X, float Y, uint8_t Layer);
 /** Adds a user object at (0, 0) drawn by Proc (may be nil). Nil as krelAddEasySprite. */
 KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc);
-/* The four sprite deletes: each accepts a record of any of the four sprite kinds, or one whose
-   SpriteType was set to 7 or more to hide it. Nil, text sprites, buttons and sliders are
-   ignored. Effects in its slots stay alive. The record is freed: forget the pointer. */
-/** Deletes a sprite (of any of the four kinds); nil is ignored; its effects stay alive. */
+/** Deletes a sprite; each accepts a record made as any of the four sprite kinds, whatever its
+    SpriteType says now (7 or more hides it). Nil, text sprites, buttons and sliders are ignored.
+    Effects in its slots stay alive. The record is freed: forget the pointer. */
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite);
 /** Deletes a sprite, as krelDeleteEasySprite. */
 KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite);
@@ -515,8 +526,9 @@ typedef TFont* PFont; /**< Handle: a pointer to a TFont. */
    none matches) Size pixels high (a negative Size: em height) into an atlas of CellPixelsX x
    CellPixelsY cells, at most MaxColumns to a row, leaving Margin pixels empty on each side of a
    glyph. Needs krelInit. Nil when MaxColumns is 0, LastChar < FirstChar, Margin is half a cell
-   or more, the atlas would be wider or higher than 16384 pixels, Size is 0 or beyond 4096
-   either way, or no face can be opened; each logs why. */
+   or more, the atlas would be wider or higher than 16384 pixels, the font would need more than
+   512 MiB of memory at its peak, Size is 0 or beyond 4096 either way, or no face can be
+   opened; each logs why. */
 KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixelsX,
                            uint32_t CellPixelsY, uint16_t FirstChar, uint16_t LastChar,
                            uint16_t MaxColumns, uint16_t Margin, uint8_t Symbol);
@@ -526,8 +538,9 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
    log line saying why) when the metrics file cannot be read, is shorter than its header and
    widths, or has 0 Columns or Rows. */
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
-/** Deletes the font's atlas texture and frees the font; nil is ignored. Free fonts before
-   krelClearTextures (which deletes their atlases too). */
+/** Deletes the font's atlas texture and frees the font; nil or a pointer that is no live font is
+    ignored. Text sprites and buttons that still use it draw no text. Free fonts before
+    krelClearTextures (which deletes their atlases too). */
 KREL_API void krelFreeFont(PFont Font);
 
 /** @} */
@@ -588,7 +601,7 @@ KREL_API void krelDeleteTextSprite(PTextSprite Sprite);
 /** @defgroup widgets Buttons, check boxes, sliders and progress bars
  *
  * They live on the layers like sprites and react to the left mouse button when Enabled and on a
- * layer of the current out port's range. */
+ * layer of the current out port's range (also while a SpriteType of 7 or more hides them). */
 /** @{ */
 
 /** State of a button; also the index of its image in the Texture strip. */
@@ -833,7 +846,8 @@ struct TEffect {
 };
 
 /** Removes an effect from the effect list and frees it with its arrays; nil or a pointer that
-   is not a live effect is ignored. Slots holding it are not emptied: the application does. */
+   is not a live effect is ignored. Slots holding it are not emptied (the application does) but
+   draw nothing from then on. */
 KREL_API void krelDeleteEffect(PEffect Effect);
 /** Frees every effect; slots are not touched. */
 KREL_API void krelClearEffects(void);

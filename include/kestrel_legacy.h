@@ -9,6 +9,15 @@
  * owned by the engine; the application edits its fields in place through the returned pointer.
  * Nothing is thrown across this interface. Usable from C99 and C++.
  *
+ * Deleting from callbacks: application code that the engine calls (callbacks, user-object
+ * procedures, timer procedures) may delete or clear any record, or call krelDestroy. A record
+ * deleted while a frame is drawn or a message handled leaves its list at once and is freed when
+ * that frame or message ends, so the engine never reads freed memory; after krelDestroy the
+ * engine stops at once and touches nothing more. Start-up (krelInit, krelInit2) from such code,
+ * or from a timer thread, is refused and returns 0. A record that still points at a deleted
+ * texture, a freed font or a deleted effect draws as if that pointer were nil: sprites and
+ * buttons untextured, text not at all, the effect slot nothing.
+ *
  * Types: Single float, Double double, Byte/Boolean uint8_t, Word uint16_t, SmallInt int16_t,
  * LongWord uint32_t, LongInt int32_t.  Enumerations are one byte.
  *
@@ -177,8 +186,9 @@ typedef TTexture* PTexture;
    otherwise by the nearest texel. An image larger than the driver takes is scaled down while
    the levels are built. Nil when the file cannot be read, when the load would need more than
    512 MiB of memory at its peak (as krelAddTexture of the current build), and before krelInit
-   or after teardown. This build keeps no log: with the environment variable KREL_LOG=stderr
-   each nil result of a load writes a line saying why to standard error. */
+   or after teardown. Only the first 255 characters of FileName are used; with optDevIL a
+   longer name gives nil. This build keeps no log: with the environment variable
+   KREL_LOG=stderr each nil result of a load writes a line saying why to standard error. */
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode);
 /* Enables texturing and binds Texture (with blending when its Alpha is set) and sets its
@@ -186,7 +196,8 @@ KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t
 KREL_API void krelApplyTexture(PTexture Texture);
 /* Disables blending and texturing. */
 KREL_API void krelUnApplyTexture(void);
-/* Deletes a texture and frees its record and pixels; a pointer not in the table is ignored. */
+/* Deletes a texture and frees its record and pixels; a pointer not in the table is ignored.
+   Records that still use it draw untextured. */
 KREL_API void krelDeleteTexture(PTexture Texture);
 /* Deletes every texture; with optDevIL also releases the DevIL library. */
 KREL_API void krelClearTextures(void);
@@ -213,12 +224,12 @@ typedef struct TEffect {
 } TEffect;
 typedef TEffect* PEffect;
 
-/* A luminescence of Count rim segments (0 draws nothing) and Radius world units, centre colour
-   fading to the rim colour. Nil when memory runs out. */
+/* A luminescence of Count rim segments (0 draws nothing; above 65536, 65536 are drawn) and
+   Radius world units, centre colour fading to the rim colour. Nil when memory runs out. */
 KREL_API PEffect krelAddLuminescenceEffect(uint32_t Count, float Radius, TKRELColor CenterColor,
                                            TKRELColor EdgeColor);
-/* Deletes an effect; sprite slots that hold it are not cleared (clear them first). A pointer not
-   in the effect list is ignored. */
+/* Deletes an effect; sprite slots that hold it are not cleared (the application does) but draw
+   nothing from then on. A pointer not in the effect list is ignored. */
 KREL_API void krelDeleteEffect(PEffect Effect);
 /* Deletes every effect. */
 KREL_API void krelClearEffects(void);
@@ -361,7 +372,8 @@ typedef TFont* PFont;
    read, is shorter than its header and widths, or has a WidthCount of 0 (with KREL_LOG=stderr,
    a line saying why on standard error). */
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
-/* Frees the font; its atlas texture stays in the texture table. Nil is ignored. */
+/* Frees the font; its atlas texture stays in the texture table. Nil or a pointer that is no
+   live font is ignored. Text sprites that still use it draw nothing. */
 KREL_API void krelFreeFont(PFont Font);
 
 typedef struct TTextSprite {

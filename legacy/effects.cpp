@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -21,12 +22,15 @@ static_assert(sizeof(Owner) == sizeof(TEasySprite));
 
 RecordList<TEffect> g_effects;
 
-} // namespace
+// The most segments a rim is drawn with: a rim of more is the same circle to the pixel at any
+// radius a screen can show (it departs from the true circle by less than a billionth of its
+// radius), and drawing billions of them would never end.
+constexpr uint32_t kMaxRimSegments = 65536;
 
-void DrawEffect(const Owner& owner, ParentKind /*kind*/, int slot) {
-    const TEffect* e = owner.Effects[slot];
+void DrawDisc(const Owner& owner, const TEffect* e) {
     // A disc needs a rim of at least one segment.
-    if (!e || e->EffectType != etLuminescence || e->Count == 0) return;
+    if (e->EffectType != etLuminescence || e->Count == 0) return;
+    const uint32_t segments = std::min(e->Count, kMaxRimSegments);
     const float cx = owner.X + owner.Width / 2, cy = owner.Y + owner.Height / 2;
     gl::ShadeModel(GL_SMOOTH);
     gl::Enable(gl::Cap::Blend);
@@ -36,8 +40,8 @@ void DrawEffect(const Owner& owner, ParentKind /*kind*/, int slot) {
     gl::Color(c.r, c.g, c.b, c.a);
     glVertex2f(cx, cy);
     gl::Color(r.r, r.g, r.b, r.a);
-    for (uint32_t i = 0; i <= e->Count; ++i) {
-        const double a = 2 * std::numbers::pi * double(i) / double(e->Count);
+    for (uint32_t i = 0; i <= segments; ++i) {
+        const double a = 2 * std::numbers::pi * double(i) / double(segments);
         glVertex2f(cx + e->Radius * float(std::cos(a)), cy + e->Radius * float(std::sin(a)));
     }
     glEnd();
@@ -45,16 +49,24 @@ void DrawEffect(const Owner& owner, ParentKind /*kind*/, int slot) {
     gl::ShadeModel(GL_FLAT);
 }
 
-void DrawEffects(const Owner& owner, ParentKind kind, bool behind) {
+} // namespace
+
+// A slot may hold an effect that is no longer on the list (deleted or cleared): it is not read.
+void DrawEffect(const Owner& owner, ParentKind /*kind*/, int slot) {
+    const TEffect* e = owner.Effects[slot];
+    if (IsListedEffect(e)) DrawDisc(owner, e);
+}
+
+void DrawEffects(const Owner& owner, ParentKind /*kind*/, bool behind) {
     if (!owner.UseEffects) return;
     for (int slot = 0; slot < 3; ++slot) {
         const TEffect* e = owner.Effects[slot];
-        if (e && (e->Behind != 0) == behind) DrawEffect(owner, kind, slot);
+        if (IsListedEffect(e) && (e->Behind != 0) == behind) DrawDisc(owner, e);
     }
 }
 
 bool IsListedEffect(const TEffect* effect) {
-    return g_effects.Contains(effect);
+    return effect && g_effects.Contains(effect);
 }
 
 } // namespace krel::legacy::effects
@@ -75,13 +87,13 @@ KREL_API PEffect krelAddLuminescenceEffect(uint32_t Count, float Radius, TKRELCo
 }
 
 KREL_API void krelDeleteEffect(PEffect Effect) {
-    // Sprites that still hold the pointer are not touched; one drawn right now keeps reading it
-    // until the drawing pass ends.
-    effects::g_effects.Delete(Effect, FreeBlock);
+    // Sprites that still hold the pointer are not touched: their slot draws nothing from then
+    // on.
+    effects::g_effects.Delete(Effect, nullptr);
 }
 
 KREL_API void krelClearEffects(void) {
-    effects::g_effects.Clear(FreeBlock);
+    effects::g_effects.Clear(nullptr);
 }
 
 } // extern "C"

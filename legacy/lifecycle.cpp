@@ -7,7 +7,6 @@
 #include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/resources/image_files.h"
-#include "legacy/lists.h"
 #include "legacy/outports.h"
 #include "legacy/sprites.h"
 #include "legacy/text.h"
@@ -22,7 +21,6 @@ namespace {
 // all 256), each kind in its fixed order.
 void DrawZLevels() {
     const uint8_t last = uint8_t(sprites::ZLevelsCount() - 1);
-    BeginPass();
     for (int z = 0; z <= last; ++z) {
         sprites::DrawEasySprites(uint8_t(z));
         sprites::DrawExSprites(uint8_t(z));
@@ -33,7 +31,6 @@ void DrawZLevels() {
         widgets::DrawSliders(uint8_t(z));
         if (!Frame().running) break; // a procedure tore the engine down
     }
-    EndPass();
 }
 
 constexpr ClearFunction kClears[] = {

@@ -1,23 +1,15 @@
-// The legacy build's lists of engine-owned records, and the passes during which records taken
-// off a list are kept alive until the pass ends.
+// The legacy build's lists of engine-owned records. Their records follow the engine's lifetime
+// rule (engine/frame/lifetime.h): a record taken off a list during a walk is freed when the
+// outermost walk ends.
 #pragma once
 
+#include "engine/frame/lifetime.h"
+
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 namespace krel::legacy {
-
-// A pass over the lists that may call application code: the frame's drawing and the GUI's mouse
-// handling. Records removed meanwhile (by that code) are freed when the outermost pass ends, so
-// the walk never reads freed memory. Passes nest.
-void BeginPass();
-void EndPass();
-// Frees a record with `release` now, or at the end of the running pass.
-void Retire(void* record, void (*release)(void* record));
-// `release` for records that own nothing but their block.
-void FreeBlock(void* record);
 
 // A list of records with the legacy list discipline: adding appends a zero-filled record;
 // removing finds the record by a search from the start and moves the last entry into its
@@ -27,14 +19,13 @@ class RecordList {
 public:
     // A new zero-filled record at the end; nullptr when memory runs out.
     Record* Add() {
-        auto* record = static_cast<Record*>(std::calloc(1, sizeof(Record)));
-        if (!record) return nullptr;
         try {
-            items_.push_back(record);
+            items_.reserve(items_.size() + 1);
         } catch (const std::bad_alloc&) {
-            std::free(record);
             return nullptr;
         }
+        auto* record = static_cast<Record*>(lifetime::NewRecord(sizeof(Record)));
+        if (record) items_.push_back(record);
         return record;
     }
     // Takes `record` off the list; false (and nothing changed) when it is not in it. The caller
@@ -48,16 +39,17 @@ public:
         }
         return false;
     }
-    // Takes `record` off the list and retires it with `release`; nothing when it is not in it.
-    void Delete(const Record* record, void (*release)(void* record)) {
-        if (Remove(record)) Retire(const_cast<Record*>(record), release);
+    // Takes `record` off the list and retires it; `dispose` (may be nil) frees what it owns
+    // besides its block. Nothing when it is not in the list.
+    void Delete(const Record* record, void (*dispose)(void* record)) {
+        if (Remove(record)) lifetime::RetireRecord(const_cast<Record*>(record), dispose);
     }
-    // Retires every record in list order with `release` and empties the list.
-    void Clear(void (*release)(void* record)) {
+    // Retires every record in list order and empties the list.
+    void Clear(void (*dispose)(void* record)) {
         std::vector<Record*> items;
         items.swap(items_);
         for (Record* r : items)
-            Retire(r, release);
+            lifetime::RetireRecord(r, dispose);
     }
     size_t Size() const { return items_.size(); }
     Record* operator[](size_t i) const { return items_[i]; }
@@ -66,6 +58,8 @@ public:
             if (r == record) return true;
         return false;
     }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
 
 private:
     std::vector<Record*> items_;

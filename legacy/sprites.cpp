@@ -4,6 +4,7 @@
 #include "legacy/sprites.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/sprites/sprite_math.h"
 #include "legacy/effects.h"
 #include "legacy/lists.h"
@@ -79,7 +80,7 @@ bool IsListedSprite(const void* record) {
 }
 
 // The walks read the list's length afresh at every step: a user object's procedure may add or
-// delete records meanwhile (records taken off stay alive until the frame's pass ends).
+// delete records meanwhile (records taken off stay alive until the frame's walk ends).
 
 void DrawEasySprites(uint8_t z) {
     for (size_t i = 0; i < g_easy.Size(); ++i) {
@@ -139,8 +140,10 @@ void DrawAnimSprites(uint8_t z) {
             continue;
         }
         float sc[4] = {0, 0, 0, 0}, tc[4] = {0, 0, 0, 0};
-        // A textured sprite without frame columns or rows has no cell to show.
-        const bool image = s.Texture && s.FramesX != 0 && s.FramesY != 0;
+        // A textured sprite without frame columns or rows has no cell to show; a deleted
+        // texture is none.
+        const bool textured = textures::Live(s.Texture);
+        const bool image = textured && s.FramesX != 0 && s.FramesY != 0;
         if (image) {
             textures::Apply(s.Texture);
             const float fw = 1.0f / float(s.FramesX), fh = 1.0f / float(s.FramesY);
@@ -150,7 +153,7 @@ void DrawAnimSprites(uint8_t z) {
             std::copy(s4, s4 + 4, sc);
             std::copy(t4, t4 + 4, tc);
         }
-        if (image || !s.Texture) {
+        if (image || !textured) {
             gl::Color(s.ColorR, s.ColorG, s.ColorB, s.ColorA);
             DrawQuad(s, sc, tc);
         }
@@ -161,15 +164,23 @@ void DrawAnimSprites(uint8_t z) {
 }
 
 void DrawUserObjects(uint8_t z) {
-    for (size_t i = 0; i < g_user.Size(); ++i) {
+    // An object whose procedure deletes it leaves its index to the list's last object, which is
+    // examined next.
+    for (size_t i = 0; i < g_user.Size();) {
         TUserObject* o = g_user[i];
-        if (o->ZLevel != z) continue;
-        DrawEffects(OwnerOfUserObject(*o), effects::pstSpriteEx, true);
-        if (o->Proc) {
-            o->Proc();
-            gl::Forget(); // the procedure may have changed GL state
+        if (o->ZLevel == z) {
+            DrawEffects(OwnerOfUserObject(*o), effects::pstSpriteEx, true);
+            if (o->Proc) {
+                o->Proc();
+                gl::Forget(); // the procedure may have changed GL state
+                // A teardown ends the walk.
+                if (lifetime::Stopped()) return;
+            }
+            // A deleted object has no front effects.
+            if (!lifetime::IsRetired(o))
+                DrawEffects(OwnerOfUserObject(*o), effects::pstSpriteEx, false);
         }
-        DrawEffects(OwnerOfUserObject(*o), effects::pstSpriteEx, false);
+        if (i < g_user.Size() && g_user[i] == o) ++i;
     }
 }
 
@@ -242,35 +253,35 @@ KREL_API PUserObject krelAddUserObject(uint8_t ZLevel, TUserProc Proc) {
 }
 
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite) {
-    g_easy.Delete(Sprite, FreeBlock);
+    g_easy.Delete(Sprite, nullptr);
 }
 
 KREL_API void krelDeleteSpriteEx(PSpriteEx Sprite) {
-    g_ex.Delete(Sprite, FreeBlock);
+    g_ex.Delete(Sprite, nullptr);
 }
 
 KREL_API void krelDeleteAnimSprite(PAnimSprite Sprite) {
-    g_anim.Delete(Sprite, FreeBlock);
+    g_anim.Delete(Sprite, nullptr);
 }
 
 KREL_API void krelDeleteUserObject(PUserObject Sprite) {
-    g_user.Delete(Sprite, FreeBlock);
+    g_user.Delete(Sprite, nullptr);
 }
 
 KREL_API void krelClearEasySprites(void) {
-    g_easy.Clear(FreeBlock);
+    g_easy.Clear(nullptr);
 }
 
 KREL_API void krelClearExSprites(void) {
-    g_ex.Clear(FreeBlock);
+    g_ex.Clear(nullptr);
 }
 
 KREL_API void krelClearAnimSprites(void) {
-    g_anim.Clear(FreeBlock);
+    g_anim.Clear(nullptr);
 }
 
 KREL_API void krelClearUserObjects(void) {
-    g_user.Clear(FreeBlock);
+    g_user.Clear(nullptr);
 }
 
 KREL_API void krelNotifySprite(PSpriteEx Sprite) {
@@ -282,7 +293,8 @@ KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
     // Only sprites of the three textured lists, and sliders, are resized; their sizes and
     // texture sit at the same places.
     if (!IsListedSprite(Sprite) && !widgets::IsListedSlider(Sprite)) return;
-    krel::sprites::ProportionalSize(*static_cast<PEasySprite>(Sprite), ByWidth != 0);
+    auto& sprite = *static_cast<PEasySprite>(Sprite);
+    if (textures::Live(sprite.Texture)) krel::sprites::ProportionalSize(sprite, ByWidth != 0);
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #include "legacy/text.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/load_log.h"
 #include "engine/gui/font_metrics.h"
 #include "engine/gui/widget_rules.h"
@@ -22,39 +23,31 @@ namespace {
 
 // A text sprite and the engine's copy of its text, kept apart from the Text field, which the
 // application may point at a buffer of its own.
-struct TextBlock {
-    TTextSprite sprite;
-    char* copy;
-};
-static_assert(offsetof(TextBlock, sprite) == 0);
+using TextBlock = gui::WithTextCopy<TTextSprite>;
+static_assert(offsetof(TextBlock, record) == 0);
 
 RecordList<TextBlock> g_texts;
+// Every font the engine loaded and has not freed.
+RecordList<TFont> g_fonts;
 
 TextBlock* BlockOf(PTextSprite s) {
     return reinterpret_cast<TextBlock*>(s);
 }
 
-// A copy of `text` of `length` + 1 bytes; nil for a nil text or when memory runs out.
-char* CopyText(const char* text, size_t length) {
-    if (!text) return nullptr;
-    auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy) std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
 // Gives a text sprite a copy of `text` (nil: no text), replacing the engine's old copy.
 void SetText(TextBlock& b, const char* text) {
     const size_t length = text ? std::strlen(text) : 0;
-    char* copy = CopyText(text, length);
-    std::free(b.copy);
-    b.copy = copy;
-    b.sprite.Text = b.copy;
-    b.sprite.Length = b.copy ? int32_t(length) : 0;
+    if (!text || !gui::ReplaceTextCopy(b.copy, text, length, false)) gui::FreeTextCopy(b.copy);
+    b.record.Text = b.copy.text;
+    b.record.Length = b.copy.text ? int32_t(length) : 0;
 }
 
-void ReleaseTextSprite(void* record) {
-    std::free(static_cast<TextBlock*>(record)->copy);
-    std::free(record);
+void DisposeTextSprite(void* record) {
+    gui::FreeTextCopy(static_cast<TextBlock*>(record)->copy);
+}
+
+void DisposeFont(void* record) {
+    std::free(static_cast<PFont>(record)->Widths);
 }
 
 // Advance of code c: its width entry in percent of CharWidth, or CharWidth without one.
@@ -104,8 +97,11 @@ void DrawTextSprite(TTextSprite& s, uint32_t step) {
 void DrawTextSprites(uint8_t z) {
     const uint32_t step = outports::Current().FrameDelta;
     for (size_t i = 0; i < g_texts.Size(); ++i) {
-        TTextSprite& s = g_texts[i]->sprite;
-        if (s.ZLevel != z || !s.Font || !s.Font->Texture || s.Length <= 0 || !s.Text) continue;
+        TTextSprite& s = g_texts[i]->record;
+        // A freed font or a deleted atlas draws nothing, as none would.
+        if (s.ZLevel != z || !g_fonts.Contains(s.Font) || !textures::Live(s.Font->Texture) ||
+            s.Length <= 0 || !s.Text)
+            continue;
         DrawTextSprite(s, step);
     }
 }
@@ -131,10 +127,9 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
         return fail(why);
     const uint16_t count = metrics.columns;
 
-    auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
     auto* widths = static_cast<uint8_t*>(std::malloc(count));
-    if (!font || !widths) {
-        std::free(font);
+    PFont font = widths ? g_fonts.Add() : nullptr;
+    if (!font) {
         std::free(widths);
         return fail(log::kOutOfMemory);
     }
@@ -149,16 +144,15 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
 }
 
 KREL_API void krelFreeFont(PFont Font) {
-    // The atlas stays in the texture table.
-    if (!Font) return;
-    std::free(Font->Widths);
-    std::free(Font);
+    // The atlas stays in the texture table. A pointer that is no font of the engine (nil, or
+    // one freed already) is ignored.
+    g_fonts.Delete(Font, DisposeFont);
 }
 
 KREL_API PTextSprite krelAddTextSprite(const char* Text) {
     TextBlock* b = g_texts.Add();
     if (!b) return nullptr;
-    TTextSprite& s = b->sprite;
+    TTextSprite& s = b->record;
     s.CharWidth = 0.1f;
     s.CharHeight = 1.0f;
     s.ColorR = s.ColorG = s.ColorB = s.ColorA = 1.0f;
@@ -172,11 +166,11 @@ KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite) {
 }
 
 KREL_API void krelDeleteTextSprite(PTextSprite Sprite) {
-    g_texts.Delete(BlockOf(Sprite), ReleaseTextSprite);
+    g_texts.Delete(BlockOf(Sprite), DisposeTextSprite);
 }
 
 KREL_API void krelClearTextSprites(void) {
-    g_texts.Clear(ReleaseTextSprite);
+    g_texts.Clear(DisposeTextSprite);
 }
 
 } // extern "C"

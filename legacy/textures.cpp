@@ -23,15 +23,11 @@ RecordList<TTexture> g_table;
 
 static_assert(tmReplace == 3); // the modes the binding knows
 
-// Frees what the engine owns of a texture: its pixels when they are an engine buffer (DevIL's
-// data goes with its image), and the record.
-void FreeTexture(PTexture t) {
+// Frees what the engine owns of a texture besides its record: its pixels when they are an
+// engine buffer (DevIL's data goes with its image).
+void DisposeTexture(void* record) {
+    const auto* t = static_cast<PTexture>(record);
     if (t->ILImage == 0) std::free(t->Pixels);
-    std::free(t);
-}
-
-void ReleaseTexture(void* t) {
-    FreeTexture(static_cast<PTexture>(t));
 }
 
 void DeleteGLTexture(PTexture t) {
@@ -43,10 +39,14 @@ void DeleteGLTexture(PTexture t) {
 
 } // namespace
 
+bool Live(const TTexture* texture) {
+    return texture && g_table.Contains(texture);
+}
+
 void Apply(PTexture texture) {
     // The alpha test is not touched: the legacy context keeps it on with a function that passes
     // every fragment.
-    if (texture) binding::Apply(texture->GLTexture, texture->Alpha, false, texture->Mode);
+    if (Live(texture)) binding::Apply(texture->GLTexture, texture->Alpha, false, texture->Mode);
 }
 
 void UnApply() {
@@ -109,7 +109,8 @@ KREL_API void krelApplyTexture(PTexture Texture) {
     if (!plat::HasGLContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
-    if (Texture) binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, false, Texture->Mode);
+    if (Live(Texture))
+        binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, false, Texture->Mode);
 }
 
 KREL_API void krelUnApplyTexture(void) {
@@ -124,7 +125,7 @@ KREL_API void krelDeleteTexture(PTexture Texture) {
     DeleteGLTexture(Texture);
     // Deleting the DevIL image also releases the pixels that are its data.
     if (Texture->ILImage != 0) images::DeleteDevILImage(Texture->ILImage);
-    Retire(Texture, ReleaseTexture);
+    lifetime::RetireRecord(Texture, DisposeTexture);
 }
 
 KREL_API void krelClearTextures(void) {
@@ -133,7 +134,7 @@ KREL_API void krelClearTextures(void) {
         DeleteGLTexture(g_table[i]);
     // Shutting DevIL down releases all its images at once.
     if (HasOption(images::kDevILOption)) images::UnloadDevIL();
-    g_table.Clear(ReleaseTexture);
+    g_table.Clear(DisposeTexture);
 }
 
 } // extern "C"

@@ -1,9 +1,10 @@
 // Legacy buttons (an image strip, one image per state) and sliders (background, knob or bar),
-// drawn by z level and driven by the mouse. Walks over the lists re-read their length at every
-// step, and widgets deleted by a callback stay alive until the walk ends.
+// drawn by z level and driven by the mouse, whose walks follow the one rule of both builds
+// (WalkWidgets).
 #include "legacy/widgets.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/gui/widget_rules.h"
 #include "legacy/lists.h"
 #include "legacy/outports.h"
@@ -56,18 +57,12 @@ void SetValueAt(TSliderSprite& s, float x) {
     if (s.OnChange) s.OnChange(s.Value);
 }
 
-// Calls `visit` for every widget of the list that takes part, in list order, inside a pass. A
-// widget that its callback deletes leaves its place to the list's last widget, which is
-// visited next.
+// Calls `visit` for every widget of the list that takes part (WalkWidgets).
 template <class Widget, class Visit>
 void Walk(RecordList<Widget>& list, Visit visit) {
-    BeginPass();
-    for (size_t i = 0; i < list.Size();) {
-        Widget* w = list[i];
-        if (TakesPart(w->ZLevel)) visit(*w);
-        if (i < list.Size() && list[i] == w) ++i;
-    }
-    EndPass();
+    gui::WalkWidgets<Widget>(list, [&](Widget& w) {
+        if (TakesPart(w.ZLevel)) visit(w);
+    });
 }
 
 // A new widget of 1 x 0.25 units at (x, y); nil when memory runs out.
@@ -88,13 +83,15 @@ void DrawButtons(uint8_t z) {
     for (size_t i = 0; i < g_buttons.Size(); ++i) {
         const TButtonSprite& b = *g_buttons[i];
         if (b.ZLevel != z) continue;
-        // A strip without images has nothing to show; without a texture: a white rectangle.
-        if (b.Texture && b.StateFrames == 0) continue;
+        // A strip without images has nothing to show; without a texture (or with a deleted one):
+        // a white rectangle.
+        const bool textured = textures::Live(b.Texture);
+        if (textured && b.StateFrames == 0) continue;
         glPushMatrix();
         glTranslatef(b.X, b.Y, 0);
         textures::Apply(b.Texture);
         gl::Color(1, 1, 1, 1);
-        const float fw = b.Texture ? 1.0f / float(b.StateFrames) : 1, s0 = float(b.State) * fw;
+        const float fw = textured ? 1.0f / float(b.StateFrames) : 1, s0 = float(b.State) * fw;
         const float w = b.Width, h = b.Height;
         glBegin(GL_QUADS);
         gui::Quad({{s0, 1}, {s0, 0}, {s0 + fw, 0}, {s0 + fw, 1}}, {{0, 0}, {0, h}, {w, h}, {w, 0}});
@@ -110,6 +107,8 @@ void DrawSliders(uint8_t z) {
 }
 
 void GuiMouseMove() {
+    // Widgets that callbacks delete stay readable until the handler ends.
+    lifetime::WalkScope walk;
     const Pointer p = ReadPointer();
     Walk(g_buttons, [&p](TButtonSprite& b) {
         const bool inside = Inside(b, p);
@@ -122,13 +121,14 @@ void GuiMouseMove() {
             Notify(b, bchDisable);
         }
     });
-    if (!p.left) return;
+    if (!p.left || lifetime::Stopped()) return;
     Walk(g_sliders, [&p](TSliderSprite& s) {
         if (Draggable(s) && Inside(s, p)) SetValueAt(s, p.x);
     });
 }
 
 void GuiMouseDown() {
+    lifetime::WalkScope walk;
     const Pointer p = ReadPointer();
     Walk(g_buttons, [&p](TButtonSprite& b) {
         if (!Inside(b, p)) return;
@@ -140,12 +140,14 @@ void GuiMouseDown() {
             Notify(b, bchMouseDown);
         }
     });
+    if (lifetime::Stopped()) return;
     Walk(g_sliders, [&p](TSliderSprite& s) {
         if (Draggable(s) && Inside(s, p)) SetValueAt(s, p.x);
     });
 }
 
 void GuiMouseUp() {
+    lifetime::WalkScope walk;
     const Pointer p = ReadPointer();
     Walk(g_buttons, [&p](TButtonSprite& b) {
         if (b.ButtonType == btStandart && b.State == bsDown && Inside(b, p)) {
@@ -173,11 +175,11 @@ KREL_API PButtonSprite krelAddButtonSprite(float X, float Y) {
 }
 
 KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
-    g_buttons.Delete(Button, FreeBlock);
+    g_buttons.Delete(Button, nullptr);
 }
 
 KREL_API void krelClearButtonSprites(void) {
-    g_buttons.Clear(FreeBlock);
+    g_buttons.Clear(nullptr);
 }
 
 KREL_API PSliderSprite krelAddSliderSprite(float X, float Y) {
@@ -187,11 +189,11 @@ KREL_API PSliderSprite krelAddSliderSprite(float X, float Y) {
 }
 
 KREL_API void krelDeleteSliderSprite(PSliderSprite Slider) {
-    g_sliders.Delete(Slider, FreeBlock);
+    g_sliders.Delete(Slider, nullptr);
 }
 
 KREL_API void krelClearSliderSprites(void) {
-    g_sliders.Clear(FreeBlock);
+    g_sliders.Clear(nullptr);
 }
 
 } // extern "C"

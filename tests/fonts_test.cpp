@@ -222,6 +222,38 @@ TEST_F(Fonts, GenFontRefusesArgumentsItCannotLayOut) {
     EXPECT_EQ(krelGenFont(24, "Arial", 8, 8, 32, 127, 16, 0, 0), nullptr);
 }
 
+TEST_F(Fonts, GenFontKeepsToTheMemoryBudgetOfALoad) {
+    // Requests are measured before anything of their size is made: 512 MiB at the peak at most
+    // (the atlas, its RGBA copy and the driver's copy of that: eight bytes an atlas pixel).
+    gui::FontRequest r;
+    r.size = 24;
+    r.firstChar = r.lastChar = 65;
+    r.maxColumns = 1;
+    r.cellWidth = r.cellHeight = 8192;
+    EXPECT_EQ(gui::GenFontPeakBytes(r), uint64_t(512) << 20); // at the budget: made
+    r.cellWidth = r.cellHeight = 16384;
+    EXPECT_EQ(gui::GenFontPeakBytes(r), uint64_t(2048) << 20);
+    // The glyphs are rendered at their size: up to twice as wide as high, with a copy.
+    r.size = -4096;
+    r.cellWidth = r.cellHeight = 1;
+    EXPECT_EQ(gui::GenFontPeakBytes(r) >> 20, 64u);
+
+    krelDestroy();
+    StartEngine(0); // with the log
+    EXPECT_EQ(krelGenFont(24, "Arial", 16384, 16384, 65, 65, 1, 0, 0), nullptr);
+    EXPECT_EQ(krelGenFont(24, "Arial", 4096, 4096, 65, 72, 4, 0, 0), nullptr);
+    EXPECT_EQ(TextureCount(), 0u);
+    const std::vector<std::string> log = LogLines();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "krelGenFont: refused, the font would take about 2048 MiB (at most 512 "
+                        "MiB)"),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "krelGenFont: refused, the font would take about 1024 MiB (at most 512 "
+                        "MiB)"),
+              log.end());
+}
+
 TEST_F(Fonts, LoadFontReadsMetricsFiles) {
     // Header, widths, and bytes after them that are ignored.
     Bytes good = Metrics(65, 67, 2, 2, {100, 50, 25});

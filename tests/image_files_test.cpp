@@ -15,12 +15,17 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace krel;
@@ -607,6 +612,39 @@ TEST_F(DevILFiles, KeepsTheTransparencyOfPaletteAndGreyImages) {
                                 tmModulate, tcqNone, 1, 1, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(DrawTexturedCentre(t, kWindow), 0x000000u);
+}
+
+TEST_F(DevILFiles, ANameLongerThanTheEngineTestsIsRefused) {
+    // The first 255 characters name a PNG; the whole name, in the same directory, a FIFO that
+    // would block a reader for ever.
+    ASSERT_LT(dir.string().size(), 200u);
+    const fs::path sub = dir / std::string(230 - dir.string().size(), 'd');
+    fs::create_directories(sub);
+    std::string full = (sub / "image").string();
+    full += std::string(300 - full.size(), 'x');
+    ASSERT_GT(full.size(), 255u);
+    const std::string prefix = full.substr(0, 255);
+    ASSERT_EQ(fs::path(prefix).parent_path(), sub);
+    WritePng(fs::relative(prefix, dir).string());
+    ASSERT_EQ(mkfifo(full.c_str(), 0600), 0);
+    // A writer that gets in only when something reads the FIFO, and then ends that read.
+    std::atomic<bool> done{false}, read{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = open(full.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                read = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_EQ(krelAddTexture(full.c_str(), tfNearest, tmModulate, tcqNone, 1, 0, 0), nullptr);
+    done = true;
+    writer.join();
+    EXPECT_FALSE(read) << "the FIFO was opened";
+    // The name the engine tests is read as ever.
+    EXPECT_NE(krelAddTexture(prefix.c_str(), tfNearest, tmModulate, tcqNone, 1, 0, 0), nullptr);
 }
 
 TEST_F(DevILFiles, ReadsACapitalisedExtensionAndScalesIntoAnEngineBuffer) {

@@ -37,9 +37,9 @@ protected:
     // the keyboard to the window under the pointer).
     void Start(const std::string& exe, const char* title, int width, int height) {
         width_ = width, height_ = height;
-        // Windows come and go while a program starts (and others' windows too): a window that
-        // is gone by the time its title is read gives an X error, which must not end the test.
-        XSetErrorHandler(IgnoreXError);
+        // Windows come and go while a program starts (and others' windows too): a window
+        // that is gone by the time its title is read must not end the test.
+        TolerateVanishedWindows();
         // The X server resets when its last client leaves (the previous test's): it takes new
         // connections again a moment later.
         for (auto start = std::chrono::steady_clock::now();

@@ -70,16 +70,14 @@ public:
     VirtualScreen() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        server_ = fork();
-        if (server_ == 0) {
+        server_ = krel::testing::StartChild([&] {
             close(fds[0]);
             const int quiet = open("/dev/null", O_WRONLY);
             if (quiet >= 0) dup2(quiet, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        });
         close(fds[1]);
         std::string number;
         char c = 0;
@@ -114,27 +112,15 @@ void Xdotool(const std::string& args) {
 
 // The demo, started as `exe` from the working directory `cwd` with extra environment entries;
 // killed when the test leaves it running.
-struct Demo {
-    pid_t pid = -1;
+struct Demo : krel::testing::ChildGuard {
     Demo(const std::string& exe, const std::string& cwd,
-         const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        pid = fork();
-        if (pid == 0) {
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            for (const auto& [name, value] : env)
-                setenv(name.c_str(), value.c_str(), 1);
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    Demo(const Demo&) = delete;
-    Demo& operator=(const Demo&) = delete;
-    ~Demo() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+         const std::vector<std::pair<std::string, std::string>>& env = {})
+        : ChildGuard(krel::testing::StartChild([&] {
+              if (chdir(cwd.c_str()) != 0) _exit(126);
+              for (const auto& [name, value] : env)
+                  setenv(name.c_str(), value.c_str(), 1);
+              execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+          })) {}
 };
 
 // Waits up to `seconds` until the screen shows what `done` looks for; false when it never did

@@ -27,15 +27,30 @@ bool CoreNearMiddle(const Shot& shot, int x, int middle, int reach) {
     return false;
 }
 
+TEST(ProgramWatching, LookupsOfAWindowThatIsGoneFailInsteadOfEndingTheTest) {
+    // A demo's window may vanish between finding it and asking about it.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window gone =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XSync(display, False);
+    EXPECT_EQ(krel::testing::Utf8Title(display, gone), "");
+    EXPECT_FALSE(krel::testing::Viewable(display, gone));
+    Shot shot;
+    EXPECT_FALSE(shot.Take(display, gone, 10, 10));
+    krel::testing::AskToClose(display, gone);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 TEST(ThorDemo, ShowsTheBoltAcrossTheMiddleAndEndsWhenItsWindowCloses) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execl(THORDEMO_EXE, THORDEMO_EXE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const krel::testing::ChildGuard demo(krel::testing::StartChild(
+        [] { execl(THORDEMO_EXE, THORDEMO_EXE, static_cast<char*>(nullptr)); }));
+    const pid_t pid = demo.pid;
+    ASSERT_GT(pid, 0);
 
     // The client area is 500 x 420 pixels for the 4 x 3 world: the axis lies on row 210, and
     // the main bolt's core within 0.15 world units (21 rows) of it.

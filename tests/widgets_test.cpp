@@ -192,6 +192,51 @@ TEST_F(Widgets, ListsFollowAddsDeletesAndClears) {
     EXPECT_TRUE(buttons.empty());
 }
 
+namespace {
+int g_buttonCalls = 0, g_sliderCalls = 0;
+void CountButton(TButtonChanges) {
+    ++g_buttonCalls;
+}
+void CountSlider(uint8_t) {
+    ++g_sliderCalls;
+}
+} // namespace
+
+TEST_F(Widgets, HiddenRecordsStillReactAndLeaveTheirListsByWhatTheyAre) {
+    // A kind tag of 7 or more hides a record from drawing; it stays what it was made as.
+    g_buttonCalls = g_sliderCalls = 0;
+    PButtonSprite b = krelAddButtonSprite(0, 0, "hidden", nullptr, 1, 1, 0);
+    b->OnChange = CountButton;
+    PSliderSprite s = krelAddSliderSprite(0, 1, 0);
+    s->OnChange = CountSlider;
+    PTextSprite t = krelAddTextSprite("hidden", 0);
+    b->SpriteType = s->SpriteType = t->SpriteType = 9;
+    b->Texture = s->Texture = CellTexture(1, 1, {kRed});
+    ExpectColours(RenderAndCapture(), {{0.5f, 0.1f, kBlack}, {0.5f, 1.1f, kBlack}}, "hidden");
+    // The mouse handling walks the lists, whatever the tags say.
+    Deliver(WM_MOUSEMOVE, 0, 20 | 4 << 16);
+    Deliver(WM_LBUTTONDOWN, MK_LBUTTON, 20 | 44 << 16);
+    EXPECT_EQ(b->State, bsEnabled);
+    EXPECT_EQ(g_buttonCalls, 1);
+    EXPECT_EQ(g_sliderCalls, 1);
+    // Clearing the layer takes them off their lists and frees the copies of their texts (the
+    // sanitizer build's leak check sees a copy left behind); the mouse finds nothing more.
+    krelClearLayer(0);
+    EXPECT_TRUE(gui::ButtonList().empty());
+    EXPECT_TRUE(gui::SliderList().empty());
+    Deliver(WM_MOUSEMOVE, 0, 21 | 44 << 16);
+    EXPECT_EQ(g_buttonCalls + g_sliderCalls, 2);
+
+    // The deletes go by what a record was made as: a sprite delete leaves a hidden text sprite
+    // (it owns a copy of its text), the text sprite's own delete takes it.
+    PTextSprite hidden = krelAddTextSprite("text", 1);
+    hidden->SpriteType = 9;
+    krelDeleteEasySprite(reinterpret_cast<PEasySprite>(hidden));
+    EXPECT_EQ(sprites::LayerElement(1, 0), hidden);
+    krelDeleteTextSprite(hidden);
+    EXPECT_EQ(sprites::LayerElement(1, 0), nullptr);
+}
+
 TEST_F(Widgets, SliderValueMapping) {
     TSliderSprite s{};
     struct Case {

@@ -1,10 +1,12 @@
 // Helpers of the tests that run a whole program (a demo) and watch it from outside through the
-// X server: its window by title, what the window shows, the program's end. Include after
-// GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
+// X server: the program in a child process that never outlives the test, its window by title,
+// what the window shows, the program's end. Include after GoogleTest: Xlib defines macros (None,
+// Bool) that clash with its names.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +19,48 @@
 
 namespace krel::testing {
 
+// Windows of other programs come and go while a test looks at them: a request about a window
+// that is gone fails (the call reports it) instead of ending the test process, as Xlib's
+// default handler would. Installed by every helper here that asks about a window.
+inline int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+inline void TolerateVanishedWindows() {
+    static const bool installed = (XSetErrorHandler(IgnoreXError), true);
+    (void)installed;
+}
+
+// Runs `child` (which execs a program) in a child process that the system ends when the test
+// process ends, whatever way it ends. Returns the child's id, -1 when none could be started.
+template <typename Child>
+pid_t StartChild(Child child) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
+        child();
+        _exit(127);
+    }
+    return pid;
+}
+
+// A child process that is killed and waited for when the test leaves it running.
+struct ChildGuard {
+    pid_t pid = -1;
+    explicit ChildGuard(pid_t p) : pid(p) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // A window's title as UTF-8 (_NET_WM_NAME), "" when it has none.
 inline std::string Utf8Title(Display* display, Window window) {
+    TolerateVanishedWindows();
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -34,25 +76,10 @@ inline std::string Utf8Title(Display* display, Window window) {
     return title;
 }
 
-// Ignores the X errors of a window that went away while it was looked at.
-inline int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 // The top-level window named `name` (its WM_NAME, or its UTF-8 title for names beyond Latin-1),
-// 0 when there is none (yet). A program's windows come and go while they are looked at (one
-// destroyed between the listing and the reading of its title gives BadWindow): such errors
-// are ignored during the walk, instead of Xlib's default handler ending the test.
+// 0 when there is none (yet).
 inline Window FindWindow(Display* display, const char* name) {
-    struct IgnoreErrors {
-        Display* display;
-        int (*previous)(Display*, XErrorEvent*);
-        explicit IgnoreErrors(Display* d) : display(d), previous(XSetErrorHandler(IgnoreXError)) {}
-        ~IgnoreErrors() {
-            XSync(display, False); // errors of the walk arrive while they are still ignored
-            XSetErrorHandler(previous);
-        }
-    } ignore(display);
+    TolerateVanishedWindows();
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
@@ -72,6 +99,7 @@ inline Window FindWindow(Display* display, const char* name) {
 
 // Asks the window to close, as a window manager does when its close box is clicked.
 inline void AskToClose(Display* display, Window window) {
+    TolerateVanishedWindows();
     XEvent close{};
     close.xclient.type = ClientMessage;
     close.xclient.window = window;
@@ -85,6 +113,7 @@ inline void AskToClose(Display* display, Window window) {
 
 // True when the window is mapped and shown.
 inline bool Viewable(Display* display, Window window) {
+    TolerateVanishedWindows();
     XWindowAttributes attrs;
     return window && XGetWindowAttributes(display, window, &attrs) && attrs.map_state == IsViewable;
 }
@@ -100,7 +129,9 @@ struct Shot {
     }
     // Reads width x height pixels from the window's top left; false when that failed.
     bool Take(Display* display, Window window, int width, int height) {
+        TolerateVanishedWindows();
         if (image) XDestroyImage(image);
+        image = nullptr;
         image =
             XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
         return image != nullptr;

@@ -22,7 +22,7 @@ if [ "$mode" = sanitize ]; then
     "${everything[@]}" -DKREL_BUILD_BENCHMARKS=ON
   # LeakSanitizer's tracking of dynamic thread-local storage reads stale slots of the GL
   # driver's libraries on this system and crashes its tracer at exit ("Tracer caught signal
-  # 11"): it is left off; the engine keeps nothing in thread-local storage.
+  # 11"): it is left off; the engine keeps no pointer in thread-local storage.
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

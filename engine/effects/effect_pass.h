@@ -30,10 +30,13 @@ OwnerFields* FieldsOf(Record* record) {
     return reinterpret_cast<OwnerFields*>(&record->X);
 }
 
-// Draws, slot 0, 1, 2 in that order, every non-nil effect of the owner whose Behind field
-// equals `behind`, and advances it. `record` is the owner record itself (read by the kinds that
-// depend on the owner's kind); `parentKind` is a TParentSpriteType value (pstEasySprite ..
+// Draws, slot 0, 1, 2 in that order, every effect of the list in the owner's slots whose Behind
+// field equals `behind`, and advances it. `record` is the owner record itself (read by the kinds
+// that depend on the owner's kind); `parentKind` is a TParentSpriteType value (pstEasySprite ..
 // pstUserObject; the cursor passes pstEasySprite). Callers call it only when UseEffects is set.
-void DrawSlots(OwnerFields* owner, const void* record, uint8_t parentKind, bool behind);
+// The pass ends early when a callback tore the engine down or when `ownerGone(record)` says a
+// callback deleted the owner.
+void DrawSlots(OwnerFields* owner, const void* record, uint8_t parentKind, bool behind,
+               bool (*ownerGone)(const void* record) = nullptr);
 
 } // namespace krel::effects

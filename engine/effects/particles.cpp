@@ -107,7 +107,7 @@ void DrawParticles(TEffect& e, const Pass& pass) {
     if (e.Emitting && Tick(e, pass.now) && e.OnEmit) {
         if (!Call(e.OnEmit, e, a, pass.now)) return;
     }
-    if (e.Texture)
+    if (textures::Live(e.Texture)) // a deleted texture is none
         DrawTextured(e, a, pass.now);
     else
         DrawHexagons(e, a, pass.now);

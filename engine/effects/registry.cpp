@@ -4,9 +4,11 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -22,14 +24,11 @@ constexpr uint64_t kMaxArrayBytes = uint64_t(256) << 20;
 struct Block {
     TEffect effect;
     Arrays arrays;
-    bool deleted = false;
-    Block* nextFreed = nullptr; // chain of blocks deleted during a drawing pass
+    bool deleted = false; // off the list; freed when the running walk ends
 };
 static_assert(offsetof(Block, effect) == 0);
 
 std::vector<PEffect> g_list;
-int g_drawDepth = 0;      // DrawSlots calls in progress
-Block* g_freed = nullptr; // deleted while drawing, freed when the pass ends
 
 Block* BlockOf(const TEffect* e) {
     return reinterpret_cast<Block*>(const_cast<TEffect*>(e));
@@ -43,25 +42,16 @@ void FreeBlock(Block* b) {
     delete b;
 }
 
-// Frees a block now, or after the drawing pass when one runs (a callback of the effect being
-// drawn may be the one deleting it).
+// Retires an effect taken off the list: a callback of the effect being drawn may be the one
+// deleting it.
 void Release(PEffect e) {
-    Block* b = BlockOf(e);
-    if (g_drawDepth == 0) {
-        FreeBlock(b);
-        return;
-    }
-    b->deleted = true;
-    b->nextFreed = g_freed;
-    g_freed = b;
+    BlockOf(e)->deleted = true;
+    lifetime::Retire(e, [](void* block) { FreeBlock(static_cast<Block*>(block)); });
 }
 
-void FreeDeferred() {
-    while (g_freed) {
-        Block* b = g_freed;
-        g_freed = b->nextFreed;
-        FreeBlock(b);
-    }
+// True when `e` is an effect of the list (a slot may hold a deleted one).
+bool Listed(const TEffect* e) {
+    return std::find(g_list.begin(), g_list.end(), e) != g_list.end();
 }
 
 // A zero-filled array of `count` elements; false when it may not or cannot be made.
@@ -149,7 +139,7 @@ const Arrays& ArraysOf(const TEffect& e) {
 }
 
 bool Gone(const TEffect& e) {
-    return BlockOf(&e)->deleted || !Frame().running;
+    return BlockOf(&e)->deleted || lifetime::Stopped();
 }
 
 const std::vector<PEffect>& List() {
@@ -169,16 +159,17 @@ void EndGradients() {
     gl::ShadeModel(GL_FLAT);
 }
 
-void DrawSlots(OwnerFields* owner, const void* record, uint8_t parentKind, bool behind) {
-    ++g_drawDepth;
-    // Slots are read afresh each time: a callback may change them.
-    for (int slot = 0; slot < 3 && Frame().running; ++slot) {
+void DrawSlots(OwnerFields* owner, const void* record, uint8_t parentKind, bool behind,
+               bool (*ownerGone)(const void* record)) {
+    lifetime::WalkScope walk;
+    // Slots are read afresh each time: a callback may change them. An effect that is no longer
+    // on the list (deleted or cleared, by a callback or before) is not read.
+    for (int slot = 0; slot < 3; ++slot) {
         PEffect e = owner->Effects[slot];
-        if (!e || (e->Behind != 0) != behind) continue;
-        if (BlockOf(e)->deleted) continue; // deleted by a callback earlier in this pass
+        if (!e || !Listed(e) || (e->Behind != 0) != behind) continue;
         DrawEffect(*e, *owner, record, parentKind);
+        if (lifetime::Stopped() || (ownerGone && ownerGone(record))) return;
     }
-    if (--g_drawDepth == 0) FreeDeferred();
 }
 
 } // namespace krel::effects
@@ -199,9 +190,10 @@ KREL_API void krelDeleteEffect(PEffect Effect) {
 }
 
 KREL_API void krelClearEffects(void) {
-    for (PEffect e : g_list)
+    std::vector<PEffect> list;
+    list.swap(g_list);
+    for (PEffect e : list)
         Release(e);
-    g_list.clear();
 }
 
 } // extern "C"

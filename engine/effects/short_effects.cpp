@@ -5,6 +5,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/free_slots.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/current_outports.h"
 #include "engine/platform/platform.h"
 
@@ -32,7 +33,6 @@ struct Chunk {
 };
 
 std::vector<Chunk*> g_chunks;
-std::vector<Chunk*> g_released; // released during a pass, freed when it ends
 // The records whose Active is clear, by index, as the engine last saw them: a maker takes the
 // lowest without searching the table. The application may clear Active itself (in a callback,
 // to stop its effect): a pass marks every record it walks as it finds it, and a maker looks at
@@ -61,7 +61,8 @@ Chunk* NewChunk() {
     return c;
 }
 
-void FreeChunk(Chunk* c) {
+void FreeChunk(void* block) {
+    Chunk* c = static_cast<Chunk*>(block);
     if (c->low)
         plat::FreeLow(c, sizeof(Chunk));
     else
@@ -80,34 +81,17 @@ void Mark(size_t index, const TShortEffect& e) {
         g_free.SetFree(index);
 }
 
-void FreeAll(std::vector<Chunk*>& chunks) {
-    for (Chunk* c : chunks)
-        FreeChunk(c);
-    std::vector<Chunk*>().swap(chunks);
-}
-
-// Drops the table. During a pass its blocks stay readable until the pass ends: the callback
+// Drops the table. During a walk its blocks stay readable until the pass ends: the callback
 // that released it still holds its record.
 void ReleaseTable() {
     if (g_chunks.empty()) return;
     ++g_generation;
     g_free.Clear();
     g_running = kNoRecord; // its record went with the table
-    if (g_passDepth == 0) {
-        FreeAll(g_chunks);
-        return;
-    }
-    if (g_released.empty()) {
-        g_released.swap(g_chunks);
-        return;
-    }
-    try {
-        g_released.insert(g_released.end(), g_chunks.begin(), g_chunks.end());
-        std::vector<Chunk*>().swap(g_chunks);
-    } catch (const std::bad_alloc&) {
-        // Blocks a running callback may still read are kept rather than freed under it.
-        g_chunks.clear();
-    }
+    std::vector<Chunk*> chunks;
+    chunks.swap(g_chunks);
+    for (Chunk* c : chunks)
+        lifetime::Retire(c, FreeChunk);
 }
 
 // Index of the first free record, in index order, taken; the table grows by a block when every
@@ -239,6 +223,7 @@ void RunShortEffects(bool beforeSprites) {
     // first run in a later pass.
     const size_t size = g_chunks.size() * kGrowth;
     const uint32_t generation = g_generation;
+    lifetime::WalkScope walk;
     ++g_passDepth;
     const uint64_t serial = ++g_passSerial;
     for (size_t i = 0; i < size && g_generation == generation; ++i) {
@@ -259,7 +244,7 @@ void RunShortEffects(bool beforeSprites) {
         }
         if (!EndOrTick(e, i, now, generation)) break;
     }
-    if (--g_passDepth == 0) FreeAll(g_released);
+    --g_passDepth;
 }
 
 void TearDownShortEffects() {

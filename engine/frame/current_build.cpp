@@ -32,9 +32,12 @@ void DrawFrame() {
     if (!Frame().running) return; // a callback tore the engine down
     // The out port's layer range as it stood when the frame began, in increasing order.
     const int firstLayer = p.FirstLayer, lastLayer = p.LastLayer;
-    for (int layer = firstLayer; layer <= lastLayer; ++layer)
+    // A callback that tore the engine down during the frame ends it at its return.
+    for (int layer = firstLayer; layer <= lastLayer && Frame().running; ++layer)
         sprites::DrawLayer(layer);
+    if (!Frame().running) return;
     gui::DrawCursor(); // when enabled and visible
+    if (!Frame().running) return;
     effects::RunShortEffects(false);
 }
 

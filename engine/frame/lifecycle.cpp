@@ -7,6 +7,7 @@
 #include "engine/frame/build.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/frame/loop.h"
 #include "engine/frame/timers.h"
 #include "engine/frame/window.h"
@@ -28,6 +29,7 @@ bool g_up = false;       // started and not yet torn down
 bool g_started = false;  // a start-up ran since load
 bool g_inLoop = false;   // krelStart's message loop is running
 bool g_inRender = false; // krelRender is drawing a frame
+bool g_tearingDown = false;
 
 // Options of both builds' options words.
 constexpr uint16_t kTopMost = 0x0001, kFullScreen = 0x0002, kHideCursor = 0x0004, kNoClear = 0x0008,
@@ -68,9 +70,11 @@ uint32_t StartUp(bool child, uint16_t options, void* const* procs, int32_t x, in
                  int32_t width, int32_t height, const char* caption, uint32_t parent,
                  uint32_t interval) {
     const BuildProfile& build = ThisBuild();
-    // Start-up from a callback inside the loop or a frame would pull the window and the
-    // rendering context from under them: refused.
-    if (g_inLoop || g_inRender) return 0;
+    // Start-up from a callback inside the loop, a frame, the window procedure or a teardown
+    // would pull the window and the rendering context from under them, and one from a timer
+    // thread would make that thread their owner: refused.
+    if (g_inLoop || g_inRender || g_tearingDown || lifetime::Walking() || plat::OnEngineThread())
+        return 0;
     // A start while the engine is up first takes the running engine down.
     if (g_up) lifecycle::TearDown(false);
     plat::ResetMessages();
@@ -147,7 +151,10 @@ bool InRender() {
 }
 
 void TearDown(bool windowPath) {
-    if (!g_up) return;
+    // A teardown that a callback of this one asks for is this one.
+    if (!g_up || g_tearingDown) return;
+    g_tearingDown = true;
+    lifetime::NoteTeardown(); // a walk that runs ends at its next return from application code
     const BuildProfile& build = ThisBuild();
     g_frame.running = false;
     timers::StopAll();
@@ -165,6 +172,7 @@ void TearDown(bool windowPath) {
             clear();
     window::ReleaseGLContext();
     g_up = false;
+    g_tearingDown = false;
     if (windowPath) Log("Normal exiting...", true, true);
     // The message loop ends with the engine, whichever path took it down.
     if (windowPath || g_inLoop) plat::PostQuitMessage();
@@ -208,6 +216,8 @@ KREL_API void krelRender(void) {
     if (!g_frame.running || g_inRender) return;
     const BuildProfile& build = ThisBuild();
     RenderScope scope;
+    // Records that application code deletes during the frame are freed when it ends.
+    lifetime::WalkScope walk;
     // Application code ran since the last frame and may have changed GL state.
     gl::Forget();
     // An embedded host runs a message loop of its own, which cannot see the engine window's
@@ -229,6 +239,7 @@ KREL_API void krelRender(void) {
     if (auto render = reinterpret_cast<RenderProc>(g_frame.callbacks[1])) {
         render(g_frame.currentOutPort);
         gl::Forget();
+        if (!g_frame.running) return;
     }
     plat::SwapBuffers();
     if (build.timersAfterSwap) ServeTimers();

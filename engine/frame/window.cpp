@@ -8,6 +8,7 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifecycle.h"
+#include "engine/frame/lifetime.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "kestrel_platform.h"
@@ -167,9 +168,14 @@ void ReleaseGLContext() {
 }
 
 int32_t EngineWindowProc(uint32_t msg, int32_t wparam, int32_t lparam) {
+    // Records that the callbacks of this message delete are freed when its handling ends.
+    lifetime::WalkScope walk;
     if (auto client = reinterpret_cast<ClientWindowProc>(Callback(0))) {
+        const uint32_t teardowns = lifetime::Teardowns();
         client(msg, wparam, lparam);
         gl::Forget();
+        // The callback took the engine down: nothing of it handles the message any more.
+        if (lifetime::Teardowns() != teardowns) return plat::DefWindowProc(msg, wparam, lparam);
     }
     FrameState& f = Frame();
     switch (msg) {

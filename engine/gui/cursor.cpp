@@ -6,19 +6,17 @@
 #include "engine/effects/effect_pass.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/current_outports.h"
+#include "engine/frame/lifetime.h"
 #include "engine/gui/widget_rules.h"
 #include "engine/gui/widgets.h"
 #include "engine/input/record.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/pointer.h"
 #include "engine/resources/textures.h"
-#include "engine/sprites/layers.h"
 
 #include <GL/gl.h>
 
 #include <cstddef>
-#include <new>
-#include <vector>
 
 namespace krel::gui {
 namespace {
@@ -51,12 +49,15 @@ WorldPoint PointerInWorld() {
     return p;
 }
 
-void CursorStep(TCursorChanges change, WorldPoint p) {
-    if (!g_cursor.Enabled) return;
+// Moves the cursor and reports the event. False when the callback tore the engine down: the
+// handler ends there.
+bool CursorStep(TCursorChanges change, WorldPoint p) {
+    if (!g_cursor.Enabled) return true;
     g_cursor.X = p.x;
     g_cursor.Y = p.y;
     g_cursor.LastChange = change;
     if (g_cursor.OnChange) g_cursor.OnChange(&g_cursor);
+    return !lifetime::Stopped();
 }
 
 // A widget reacts when enabled and on a layer of the current out port's range.
@@ -84,33 +85,17 @@ void Change(TButtonSprite& b, TButtonState state, TButtonChanges change) {
     if (b.OnChange) b.OnChange(change);
 }
 
-// Calls `handle` for each widget of the list as it stood when the walk began and that is still
-// alive and reacting when its turn comes. Records that callbacks delete meanwhile are released
-// only after the walk; widgets they add wait for the next event.
-template <typename Record, typename IsLive, typename Handle>
-void Walk(const std::vector<Record*>& list, IsLive isLive, Handle handle) {
-    std::vector<Record*> snapshot;
-    try {
-        snapshot = list;
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    sprites::BeginDrawing();
-    for (Record* r : snapshot)
-        if (isLive(*r) && Reacts(r->Enabled, r->Layer)) handle(*r);
-    sprites::EndDrawing();
-}
-
 template <typename Handle>
 void EachButton(Handle handle) {
-    Walk(ButtonList(), IsLiveButton, [&](TButtonSprite& b) {
-        if (b.State != bsDisabled) handle(b);
+    WalkWidgets<TButtonSprite>(ButtonList(), [&](TButtonSprite& b) {
+        if (Reacts(b.Enabled, b.Layer) && b.State != bsDisabled) handle(b);
     });
 }
 
 // Sliders the mouse moves (not the plain progress bars) set their value from the point.
 void DragSliders(WorldPoint p) {
-    Walk(SliderList(), IsLiveSlider, [&](TSliderSprite& s) {
+    WalkWidgets<TSliderSprite>(SliderList(), [&](TSliderSprite& s) {
+        if (!Reacts(s.Enabled, s.Layer)) return;
         if (s.SliderType != stSlider && s.SliderType != stSliderProgress) return;
         if (!InsideSlider(s, p)) return;
         s.Value = SliderValueAt(s, p.x);
@@ -124,6 +109,7 @@ void DrawCursor() {
     TCursorSprite& c = g_cursor;
     if (!c.Enabled || !c.Visible) return;
     CursorEffects(true);
+    if (lifetime::Stopped()) return;
     // Real time: the cursor animates while the engine is paused.
     if (c.FrameDelay != 0) {
         const uint32_t tick = outports::Current().FrameTime;
@@ -132,10 +118,11 @@ void DrawCursor() {
             c.Frame = c.Frame < c.LastFrame ? uint16_t(c.Frame + 1) : c.FirstFrame;
         }
     }
-    // A texture's frame window; a grid without columns or rows has no cell to show.
+    // A texture's frame window; a grid without columns or rows has no cell to show. A deleted
+    // texture is none.
     float s0 = 0, t0 = 1, fw = 1, fh = 1;
     bool draw = true;
-    if (c.Texture) {
+    if (textures::Live(c.Texture)) {
         draw = c.FramesX != 0 && c.FramesY != 0;
         if (draw) {
             textures::Apply(c.Texture);
@@ -169,8 +156,10 @@ void DrawCursor() {
 }
 
 void GuiMouseMove() {
+    // Widgets that callbacks delete stay readable until the handler ends.
+    lifetime::WalkScope walk;
     const WorldPoint p = PointerInWorld();
-    CursorStep(cchMove, p);
+    if (!CursorStep(cchMove, p)) return;
     EachButton([&](TButtonSprite& b) {
         if (b.ButtonType == btCheckBox) {
             // A checked box stays checked.
@@ -187,12 +176,13 @@ void GuiMouseMove() {
                 Change(b, bsNormal, bchDisable);
         }
     });
-    if (input::Record().MouseLeft) DragSliders(p);
+    if (input::Record().MouseLeft && !lifetime::Stopped()) DragSliders(p);
 }
 
 void GuiMouseDown() {
+    lifetime::WalkScope walk;
     const WorldPoint p = PointerInWorld();
-    CursorStep(cchDown, p);
+    if (!CursorStep(cchDown, p)) return;
     EachButton([&](TButtonSprite& b) {
         const bool idle = b.State == bsNormal || b.State == bsEnabled;
         if (b.ButtonType == btCheckBox) {
@@ -206,12 +196,13 @@ void GuiMouseDown() {
             Change(b, bsDown, bchMouseDown);
         }
     });
-    DragSliders(p);
+    if (!lifetime::Stopped()) DragSliders(p);
 }
 
 void GuiMouseUp() {
+    lifetime::WalkScope walk;
     const WorldPoint p = PointerInWorld();
-    CursorStep(cchUp, p);
+    if (!CursorStep(cchUp, p)) return;
     EachButton([&](TButtonSprite& b) {
         if (b.ButtonType != btCheckBox && b.State == bsDown && InsidePlain(b, p))
             Change(b, bsEnabled, bchMouseUp);
@@ -219,6 +210,7 @@ void GuiMouseUp() {
 }
 
 void GuiDoubleClick() {
+    lifetime::WalkScope walk;
     CursorStep(cchDClick, PointerInWorld());
 }
 

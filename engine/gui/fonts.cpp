@@ -2,10 +2,12 @@
 // of fonts.
 #include "engine/gui/fonts.h"
 
+#include "engine/frame/lifetime.h"
 #include "engine/frame/load_log.h"
-
+#include "engine/frame/log.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/platform.h"
+#include "engine/resources/image_files.h"
 #include "engine/resources/textures.h"
 
 #include <algorithm>
@@ -88,9 +90,24 @@ struct FaceCloser {
     void operator()(plat::FontFace* f) const { plat::CloseFontFace(f); }
 };
 
-// A zero-filled font record with its width table; nullptr when memory runs out.
+// Every font the engine made and has not freed.
+std::vector<PFont> g_fonts;
+
+void FreeFontRecord(void* record) {
+    auto* font = static_cast<PFont>(record);
+    std::free(font->Widths);
+    std::free(font);
+}
+
+// A zero-filled font record with its width table, on the font list; nullptr when memory runs
+// out.
 PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
               const std::vector<uint8_t>& widths) {
+    try {
+        g_fonts.reserve(g_fonts.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
     if (!font) return nullptr;
     font->FirstChar = first;
@@ -108,15 +125,48 @@ PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
         std::memcpy(font->Widths, widths.data(), widths.size());
         font->WidthCount = uint16_t(std::min<size_t>(widths.size(), 0xFFFF));
     }
+    g_fonts.push_back(font);
     return font;
 }
 
-void FreeFontRecord(PFont font) {
-    std::free(font->Widths);
-    std::free(font);
+// Takes a font off the list; false when it is not on it.
+bool Unlist(PFont font) {
+    const auto it = std::find(g_fonts.begin(), g_fonts.end(), font);
+    if (it == g_fonts.end()) return false;
+    *it = g_fonts.back();
+    g_fonts.pop_back();
+    return true;
+}
+
+// A font that never left krelGenFont.
+void DiscardFont(PFont font) {
+    Unlist(font);
+    FreeFontRecord(font);
 }
 
 } // namespace
+
+bool LiveFont(const TFont* font) {
+    return font && std::find(g_fonts.begin(), g_fonts.end(), font) != g_fonts.end();
+}
+
+uint64_t GenFontPeakBytes(const FontRequest& r) {
+    if (r.maxColumns == 0 || r.lastChar < r.firstChar) return 0;
+    const uint64_t count = uint64_t(r.lastChar) - r.firstChar + 1;
+    const uint64_t columns = std::min<uint64_t>(count, r.maxColumns);
+    const uint64_t rows = (count + columns - 1) / columns;
+    const uint64_t atlas = uint64_t(r.cellWidth) * columns * uint64_t(r.cellHeight) * rows;
+    const uint64_t cell = uint64_t(r.cellWidth) * r.cellHeight;
+    // A glyph rendered at the size: up to twice as wide as high, with a widened copy of a
+    // one-bit rendering.
+    const uint64_t side = uint64_t(std::abs(int64_t(r.size)));
+    const uint64_t glyph = 4 * side * side;
+    // Building: the coverage, a reduced cell per distinct glyph (at most one per byte value) and
+    // the glyph being rendered. Then the coverage and its RGBA copy, then the RGBA pixels and
+    // the driver's copy of them.
+    const uint64_t building = atlas + std::min<uint64_t>(count, 256) * cell + glyph;
+    return std::max({building, 5 * atlas, 8 * atlas});
+}
 
 std::string RequestRefusal(const FontRequest& request) {
     if (request.maxColumns == 0) return "MaxColumns is 0";
@@ -231,6 +281,14 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
     request.maxColumns = MaxColumns;
     request.margin = Margin;
     request.symbol = Symbol != 0;
+    const uint64_t peak = GenFontPeakBytes(request);
+    if (peak > images::kMaxLoadBytes) {
+        const std::string line = "krelGenFont: refused, the font would take about " +
+                                 std::to_string(peak >> 20) + " MiB (at most " +
+                                 std::to_string(images::kMaxLoadBytes >> 20) + " MiB)";
+        log::Write(line.c_str(), true, true);
+        return nullptr;
+    }
     FontAtlas atlas;
     switch (BuildFontAtlas(request, atlas)) {
     case AtlasResult::Ok:
@@ -254,7 +312,7 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
         font->Texture = nullptr;
     }
     if (!font->Texture) {
-        FreeFontRecord(font);
+        DiscardFont(font);
         return fail(log::kOutOfMemory);
     }
     return font;
@@ -278,9 +336,10 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
 }
 
 KREL_API void krelFreeFont(PFont Font) {
-    if (!Font) return;
-    if (Font->Texture) krelDeleteTexture(Font->Texture);
-    FreeFontRecord(Font);
+    // A pointer that is no font of the engine (nil, or one freed already) is ignored.
+    if (!Unlist(Font)) return;
+    krelDeleteTexture(Font->Texture);
+    lifetime::Retire(Font, FreeFontRecord);
 }
 
 } // extern "C"

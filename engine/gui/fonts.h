@@ -16,6 +16,10 @@ namespace krel::gui {
 // The largest atlas width or height in pixels.
 constexpr uint64_t kMaxAtlasSide = 16384;
 
+// True when `font` is a font the engine made and has not freed. A record that still points at
+// a freed font draws as if its font were nil; the engine reads no font that is not live.
+bool LiveFont(const TFont* font);
+
 // The arguments of krelGenFont.
 struct FontRequest {
     int32_t size = 0;           // rendering height in pixels (negative: em height)
@@ -53,6 +57,9 @@ enum class AtlasResult {
 // Why BuildFontAtlas refuses a request as BadRequest ("MaxColumns is 0", ...); "" when it
 // does not.
 std::string RequestRefusal(const FontRequest& request);
+// The most memory krelGenFont may take at its peak for a request, estimated from its sizes
+// before anything is allocated (0 for a request without characters or columns).
+uint64_t GenFontPeakBytes(const FontRequest& request);
 // Lays out and renders the atlas of a request: each code's glyph (its low byte) is rendered
 // at the request's size and the box of its advance is averaged down into its cell inside the
 // margins; widths are advances over the face's widest advance times 100, rounded half to even.

@@ -4,6 +4,8 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
+#include "engine/gui/fonts.h"
 #include "engine/gui/widget_rules.h"
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_map>
 
 namespace krel::gui {
 namespace {
@@ -30,15 +31,15 @@ static_assert(offsetof(TButtonSprite, Spacing) == offsetof(TTextSprite, Spacing)
 static_assert(offsetof(TButtonSprite, LineSpacing) == offsetof(TTextSprite, LineSpacing));
 static_assert(offsetof(TTextSprite, CharWidth) == offsetof(TEasySprite, Width));
 
-// The engine's copy of each record's text, by record. The record's Text field may point at a
-// buffer of the application's instead; only these copies are ever written or freed.
-struct TextCopy {
-    char* text = nullptr;
-    size_t size = 0; // bytes, terminator included
-};
-std::unordered_map<const void*, TextCopy> g_copies;
+// The engine's copy of a text sprite's or button's text, behind the record (by the kind it was
+// made as).
+TextCopy& CopyOf(TTextSprite& record) {
+    if (lifetime::KindOf(&record) == stButtonSprite)
+        return reinterpret_cast<WithTextCopy<TButtonSprite>*>(&record)->copy;
+    return reinterpret_cast<WithTextCopy<TTextSprite>*>(&record)->copy;
+}
 
-void ReleaseTextSprite(void* record) {
+void DisposeTextSprite(void* record) {
     FreeTextCopy(*static_cast<PTextSprite>(record));
 }
 
@@ -47,7 +48,7 @@ void InstallHooks() {
         sprites::SetKindHooks(
             stTextSprite,
             sprites::KindHooks{[](void* r) { DrawTextSprite(static_cast<PTextSprite>(r)); },
-                               ReleaseTextSprite});
+                               nullptr, DisposeTextSprite});
         return true;
     }();
     (void)installed;
@@ -110,42 +111,29 @@ bool SetTextCopy(TTextSprite& record, const char* text) {
     const char* source = text ? text : "";
     const size_t n = std::strlen(source);
     if (n >= size_t(INT32_MAX)) return false;
-    try {
-        auto [it, fresh] = g_copies.try_emplace(&record);
-        TextCopy& copy = it->second;
-        const bool reuse = copy.text && record.Text == copy.text &&
-                           int64_t(n) == int64_t(record.Length) && n < copy.size;
-        if (reuse) {
-            std::memmove(copy.text, source, n + 1); // the new text may be the copy itself
-        } else {
-            char* replacement = static_cast<char*>(std::malloc(n + 1));
-            if (!replacement) {
-                if (fresh) g_copies.erase(it);
-                return false;
-            }
-            std::memcpy(replacement, source, n + 1);
-            std::free(copy.text);
-            copy = TextCopy{replacement, n + 1};
-        }
-        record.Text = copy.text;
-        record.Length = int32_t(n);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    TextCopy& copy = CopyOf(record);
+    // The copy is rewritten in place while the record still shows it at the same length.
+    const bool reuse = copy.text && record.Text == copy.text && int64_t(n) == record.Length;
+    if (!ReplaceTextCopy(copy, source, n, reuse)) return false;
+    record.Text = copy.text;
+    record.Length = int32_t(n);
+    return true;
 }
 
 void FreeTextCopy(TTextSprite& record) {
-    const auto it = g_copies.find(&record);
-    if (it == g_copies.end()) return;
-    if (record.Text == it->second.text) record.Text = nullptr;
-    std::free(it->second.text);
-    g_copies.erase(it);
+    TextCopy& copy = CopyOf(record);
+    if (record.Text == copy.text) record.Text = nullptr;
+    gui::FreeTextCopy(copy);
+}
+
+const TFont* LiveFontOf(const TTextSprite& record) {
+    return LiveFont(record.Font) ? record.Font : nullptr;
 }
 
 void DrawTextSprite(PTextSprite s) {
-    const TFont* font = s->Font;
-    if (!font || !font->Texture || !s->Text || s->Length <= 0) return;
+    // A freed font or a deleted atlas draws nothing, as none would.
+    const TFont* font = LiveFontOf(*s);
+    if (!font || !textures::Live(font->Texture) || !s->Text || s->Length <= 0) return;
     glPushMatrix();
     float x = s->X;
     if (s->Centered) x -= MeasureText(font, s->Text, s->CharWidth, s->Spacing) / 2;
@@ -170,8 +158,8 @@ extern "C" {
 
 KREL_API PTextSprite krelAddTextSprite(const char* Text, uint8_t Layer) {
     InstallHooks();
-    auto* s =
-        static_cast<PTextSprite>(sprites::RegisterRecord(sizeof(TTextSprite), stTextSprite, Layer));
+    auto* s = static_cast<PTextSprite>(
+        sprites::RegisterRecord(sizeof(WithTextCopy<TTextSprite>), stTextSprite, Layer));
     if (!s) return nullptr;
     s->CharWidth = 1;
     s->CharHeight = 1.1f;
@@ -184,19 +172,19 @@ KREL_API PTextSprite krelAddTextSprite(const char* Text, uint8_t Layer) {
 }
 
 KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite) {
-    if (!Sprite || !SetTextCopy(*Sprite, Text)) return;
+    if (!Sprite || lifetime::IsRetired(Sprite) || !SetTextCopy(*Sprite, Text)) return;
     Sprite->TextWidth = krelGetTextSpriteWidth(Sprite, nullptr);
 }
 
 KREL_API float krelGetTextSpriteWidth(PTextSprite Sprite, const char* Text) {
     if (!Sprite) return 0;
-    return MeasureText(Sprite->Font, Text ? Text : Sprite->Text, Sprite->CharWidth,
+    return MeasureText(LiveFontOf(*Sprite), Text ? Text : Sprite->Text, Sprite->CharWidth,
                        Sprite->Spacing);
 }
 
 KREL_API void krelDeleteTextSprite(PTextSprite Sprite) {
-    if (!Sprite || Sprite->SpriteType != stTextSprite) return;
-    FreeTextCopy(*Sprite);
+    // Text sprites only, hidden ones too; the copy goes with the block.
+    if (!Sprite || lifetime::KindOf(Sprite) != stTextSprite) return;
     sprites::RemoveRecord(Sprite);
 }
 

@@ -25,10 +25,14 @@ void EmitGlyphQuads(const TFont& font, const char* text, int32_t length, float c
 
 // Replaces the record's text with an engine copy of `text` (nil: the empty text) and sets
 // Length. A copy of the same length is reused. A buffer of the application's that Text points at
-// is neither written nor freed. False when memory runs out (the record is unchanged).
+// is neither written nor freed. False when memory runs out (the record is unchanged). The record
+// is a text sprite or a button (its first fields), registered with the copy behind it
+// (WithTextCopy of widget_rules.h).
 bool SetTextCopy(TTextSprite& record, const char* text);
 // Frees the engine's copy of the record's text (Text becomes nil when it pointed at it).
 void FreeTextCopy(TTextSprite& record);
+// The record's font when it is a font of the engine, else nil (a freed font counts as none).
+const TFont* LiveFontOf(const TTextSprite& record);
 
 // Draws a text sprite: nothing without font, atlas, text or characters.
 void DrawTextSprite(PTextSprite sprite);

@@ -1,9 +1,11 @@
-// What both builds of the library do alike with their text sprites and sliders (whose fields
-// carry the same names in either generation): the blink of a text, the slider's picture and its
-// value under the pointer.
+// What both builds of the library do alike with their text sprites, buttons and sliders (whose
+// fields carry the same names in either generation): the engine's copy of a text, the blink of a
+// text, the slider's picture and its value under the pointer, and the walk of the mouse handling
+// over the widget lists.
 #pragma once
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 
 #include <GL/gl.h>
 
@@ -11,8 +13,64 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
 
 namespace krel::gui {
+
+// The engine's own copy of a record's text, kept right behind the record's public fields. The
+// record's Text may point at it, or at a buffer of the application's, which the engine neither
+// writes nor frees.
+struct TextCopy {
+    char* text = nullptr;
+    size_t size = 0; // bytes, terminator included
+};
+template <typename Record>
+struct WithTextCopy {
+    Record record;
+    TextCopy copy;
+};
+
+// Makes `copy` hold text[0..length] (the terminator at `length` included). The buffer is reused
+// when `reuse` is set and it holds a text of the same length; the text may be the copy itself.
+// False when memory runs out (the copy is unchanged).
+inline bool ReplaceTextCopy(TextCopy& copy, const char* text, size_t length, bool reuse) {
+    if (reuse && copy.text && copy.size == length + 1) {
+        std::memmove(copy.text, text, length + 1);
+        return true;
+    }
+    char* replacement = static_cast<char*>(std::malloc(length + 1));
+    if (!replacement) return false;
+    std::memcpy(replacement, text, length + 1);
+    std::free(copy.text);
+    copy = TextCopy{replacement, length + 1};
+    return true;
+}
+inline void FreeTextCopy(TextCopy& copy) {
+    std::free(copy.text);
+    copy = TextCopy{};
+}
+
+// The mouse handling's walk over a widget list, one rule for both builds. Called inside a walk
+// (lifetime.h) that the handler opens around its whole event: `visit` is called for every widget
+// of `list` as it stood when this walk began, in list order, that no callback has deleted by the
+// time its turn comes; widgets that callbacks add wait for the next event; a teardown ends the
+// walk at once. The list is walked by membership, whatever the widgets' kind tags say.
+template <typename Widget, typename List, typename Visit>
+void WalkWidgets(const List& list, Visit visit) {
+    std::vector<Widget*> snapshot;
+    try {
+        snapshot.assign(list.begin(), list.end());
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (Widget* w : snapshot) {
+        if (lifetime::Stopped()) return;
+        if (!lifetime::IsRetired(w)) visit(*w);
+    }
+}
 
 // A quad of four texture coordinates and vertices, in this order (between glBegin and glEnd).
 inline void Quad(const float (&st)[4][2], const float (&xy)[4][2]) {

@@ -2,6 +2,7 @@
 #include "engine/gui/widgets.h"
 
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/gui/text.h"
 #include "engine/gui/widget_rules.h"
 #include "engine/resources/textures.h"
@@ -19,9 +20,6 @@ namespace {
 std::vector<PButtonSprite> g_buttons;
 std::vector<PSliderSprite> g_sliders;
 
-// Kind tag written into a deleted widget before its block is released.
-constexpr uint8_t kDeadRecord = 0xFF;
-
 // Takes `record` out of its list: the last entry moves into its place. False when absent.
 template <typename Record>
 bool Unlist(std::vector<Record*>& list, Record* record) {
@@ -32,17 +30,18 @@ bool Unlist(std::vector<Record*>& list, Record* record) {
     return true;
 }
 
+// What a layer clear does besides retiring the block: the widget leaves its list at once.
 void ReleaseButton(void* record) {
-    auto* b = static_cast<PButtonSprite>(record);
-    Unlist(g_buttons, b);
-    FreeTextCopy(TextFieldsOf(b));
-    b->SpriteType = kDeadRecord;
+    Unlist(g_buttons, static_cast<PButtonSprite>(record));
 }
 
 void ReleaseSlider(void* record) {
-    auto* s = static_cast<PSliderSprite>(record);
-    Unlist(g_sliders, s);
-    s->SpriteType = kDeadRecord;
+    Unlist(g_sliders, static_cast<PSliderSprite>(record));
+}
+
+// The caption copy goes with the block.
+void DisposeButton(void* record) {
+    FreeTextCopy(TextFieldsOf(static_cast<PButtonSprite>(record)));
 }
 
 void InstallHooks() {
@@ -50,7 +49,7 @@ void InstallHooks() {
         sprites::SetKindHooks(
             stButtonSprite,
             sprites::KindHooks{[](void* r) { DrawButton(static_cast<PButtonSprite>(r)); },
-                               ReleaseButton});
+                               ReleaseButton, DisposeButton});
         sprites::SetKindHooks(
             sprites::kSliderSprite,
             sprites::KindHooks{[](void* r) { DrawSlider(static_cast<PSliderSprite>(r)); },
@@ -60,18 +59,18 @@ void InstallHooks() {
     (void)installed;
 }
 
-// Registers a new record of the list's kind on `layer`, with room made first for its list
-// entry (the caller appends it once the record is set up). Nil when memory runs out or the layer
-// does not exist.
+// Registers a new record of the list's kind on `layer` (a block of `size` bytes, the record
+// first), with room made first for its list entry (the caller appends it once the record is set
+// up). Nil when memory runs out or the layer does not exist.
 template <typename Record>
-Record* RegisterListed(std::vector<Record*>& list, uint8_t kind, uint8_t layer) {
+Record* RegisterListed(std::vector<Record*>& list, size_t size, uint8_t kind, uint8_t layer) {
     InstallHooks();
     try {
         list.reserve(list.size() + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return static_cast<Record*>(sprites::RegisterRecord(sizeof(Record), kind, layer));
+    return static_cast<Record*>(sprites::RegisterRecord(size, kind, layer));
 }
 
 } // namespace
@@ -84,19 +83,11 @@ const std::vector<PSliderSprite>& SliderList() {
     return g_sliders;
 }
 
-bool IsLiveButton(const TButtonSprite& button) {
-    return button.SpriteType == stButtonSprite;
-}
-
-bool IsLiveSlider(const TSliderSprite& slider) {
-    return slider.SpriteType == sprites::kSliderSprite;
-}
-
 void DrawButton(PButtonSprite b) {
     glPushMatrix();
     glTranslatef(b->X, b->Y, 0);
-    // A strip without images has nothing to show.
-    if (b->Texture && b->StateFrames != 0) {
+    // A strip without images has nothing to show; a deleted texture is none.
+    if (textures::Live(b->Texture) && b->StateFrames != 0) {
         textures::Apply(b->Texture);
         gl::Color(1, 1, 1, 1);
         const float fw = 1.0f / float(b->StateFrames), s0 = float(b->State) * fw;
@@ -105,8 +96,8 @@ void DrawButton(PButtonSprite b) {
         Quad({{s0, 1}, {s0, 0}, {s0 + fw, 0}, {s0 + fw, 1}}, {{0, 0}, {0, h}, {w, h}, {w, 0}});
         glEnd();
     }
-    const TFont* font = b->Font;
-    if (b->Text && font && font->Texture) {
+    const TFont* font = LiveFontOf(TextFieldsOf(b));
+    if (b->Text && font && textures::Live(font->Texture)) {
         const float dy = b->ButtonHeight / 2 - b->CharHeight / 2;
         if (b->ButtonType == btCheckBox)
             glTranslatef(b->ButtonWidth, dy, 0);
@@ -140,7 +131,7 @@ extern "C" {
 
 KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, PFont Font,
                                            float CharWidth, float CharHeight, uint8_t Layer) {
-    auto* b = RegisterListed(g_buttons, stButtonSprite, Layer);
+    auto* b = RegisterListed(g_buttons, sizeof(WithTextCopy<TButtonSprite>), stButtonSprite, Layer);
     if (!b) return nullptr;
     b->X = X;
     b->Y = Y;
@@ -168,13 +159,11 @@ KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, P
 
 KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
     if (!Button || !Unlist(g_buttons, Button)) return;
-    FreeTextCopy(TextFieldsOf(Button));
-    Button->SpriteType = kDeadRecord;
     sprites::RemoveRecord(Button);
 }
 
 KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer) {
-    auto* s = RegisterListed(g_sliders, sprites::kSliderSprite, Layer);
+    auto* s = RegisterListed(g_sliders, sizeof(TSliderSprite), sprites::kSliderSprite, Layer);
     if (!s) return nullptr;
     s->X = X;
     s->Y = Y;
@@ -189,7 +178,6 @@ KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer) {
 
 KREL_API void krelDeleteSliderSprite(PSliderSprite Slider) {
     if (!Slider || !Unlist(g_sliders, Slider)) return;
-    Slider->SpriteType = kDeadRecord;
     sprites::RemoveRecord(Slider);
 }
 

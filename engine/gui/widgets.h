@@ -14,12 +14,6 @@ namespace krel::gui {
 const std::vector<PButtonSprite>& ButtonList();
 const std::vector<PSliderSprite>& SliderList();
 
-// False once the record has been deleted: a deleted button or slider is marked before its
-// block is released, so a walk over a copy of a list (whose frees are held back while it runs)
-// can skip the ones a callback deleted.
-bool IsLiveButton(const TButtonSprite& button);
-bool IsLiveSlider(const TSliderSprite& slider);
-
 void DrawButton(PButtonSprite button);
 void DrawSlider(PSliderSprite slider);
 

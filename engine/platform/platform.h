@@ -124,6 +124,8 @@ Thread* StartThread(void (*fn)(void*), void* arg);
 // Waits for the thread to end and frees its handle. Called on the thread itself, it only lets
 // the handle go (the thread ends by itself). nullptr is ignored.
 void JoinThread(Thread* thread);
+// True on a thread that StartThread started (a timer or the input thread).
+bool OnEngineThread();
 // Sleeps `ms` milliseconds, or less when `word` no longer holds `expected` and WakeSleepers
 // was called after the change. True when it woke early.
 bool SleepWhile(const std::atomic<uint64_t>& word, uint64_t expected, uint32_t ms);

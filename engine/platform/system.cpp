@@ -60,6 +60,9 @@ bool PlayTone(uint32_t frequency, uint32_t ms) {
 std::mutex g_sleepLock;
 std::condition_variable g_sleepWake;
 
+// Set on the threads StartThread starts.
+thread_local bool t_engineThread = false;
+
 } // namespace
 
 struct Thread {
@@ -83,10 +86,17 @@ void Sleep(uint32_t ms) {
 
 Thread* StartThread(void (*fn)(void*), void* arg) {
     try {
-        return new Thread{std::thread(fn, arg)};
+        return new Thread{std::thread([fn, arg] {
+            t_engineThread = true;
+            fn(arg);
+        })};
     } catch (...) {
         return nullptr;
     }
+}
+
+bool OnEngineThread() {
+    return t_engineThread;
 }
 
 void JoinThread(Thread* thread) {

@@ -304,8 +304,12 @@ bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out, std::st
     if (!fileName) return Refuse(why, kNoFileName);
     const std::string name(fileName, strnlen(fileName, 255));
     if (!plat::FileExists(name.c_str())) return Refuse(why, NotFound(name.c_str()));
-    return HasOption(kDevILOption) ? ReadWithDevIL(fileName, mipmaps, out, why)
-                                   : ReadWithEngine(name, Extension(name), mipmaps, out, why);
+    if (!HasOption(kDevILOption)) return ReadWithEngine(name, Extension(name), mipmaps, out, why);
+    // DevIL opens the whole name: one longer than the name tested above may be another file
+    // altogether (a FIFO that would block the load for ever), so it is refused.
+    if (fileName[name.size()] != '\0')
+        return Refuse(why, CannotBeRead("with optDevIL a name may have at most 255 characters"));
+    return ReadWithDevIL(name.c_str(), mipmaps, out, why);
 }
 
 void ReleaseImage(ImageSource& s) {

@@ -35,11 +35,12 @@ inline bool DevILHasAlpha(int format, int paletteType) {
 
 // Reads an image file: the name up to its first 255 characters must name an existing regular
 // file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
-// otherwise a ".bmp" or ".tga" file (extension compared case-sensitively) with the engine's
-// readers. Images that would not fit the driver (unless the build lets the mipmap builder
-// scale them down for an upload with `mipmaps`) or the load's memory cap are refused before
-// they are read in full. False, with nothing held and the reason in `why` (in the words of the
-// load log), when the file cannot be read.
+// a longer name being refused then, since DevIL would open the whole name; otherwise a ".bmp" or
+// ".tga" file (extension compared case-sensitively) with the engine's readers. Images that
+// would not fit the driver (unless the build lets the mipmap builder scale them down for an
+// upload with `mipmaps`) or the load's memory cap are refused before they are read in full.
+// False, with nothing held and the reason in `why` (in the words of the load log), when the
+// file cannot be read.
 bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out, std::string& why);
 // Releases what a source holds (its engine buffer or its DevIL image).
 void ReleaseImage(ImageSource& source);

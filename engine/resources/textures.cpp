@@ -3,6 +3,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/resources/image_files.h"
 #include "engine/resources/texture_binding.h"
 
@@ -52,9 +53,17 @@ constexpr std::array<GLenum, 5> kCompressed = {
 static_assert(kCompressed.size() == tcqRGBA_DXT5 + 1);
 
 // Frees the engine's share of a record (its pixel buffer) and the record; not the GL object.
-void FreeRecord(PTexture texture) {
+void FreeRecord(void* record) {
+    auto* texture = static_cast<PTexture>(record);
     if (texture->Pixels && BlockOf(texture)->enginePixels) FreePixels(texture->Pixels);
     std::free(BlockOf(texture));
+}
+
+// Deletes the GL object of a record of the table.
+void DeleteGLObject(PTexture texture) {
+    const GLuint name = texture->GLTexture;
+    glDeleteTextures(1, &name);
+    gl::TextureDeleted(name);
 }
 
 // Removes slot i: the last entry moves into it.
@@ -135,13 +144,15 @@ PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilte
 void DiscardRecord(PTexture texture) {
     for (size_t i = g_table.size(); i-- > 0;) {
         if (g_table[i] != texture) continue;
-        const GLuint name = texture->GLTexture;
-        glDeleteTextures(1, &name);
-        gl::TextureDeleted(name);
+        DeleteGLObject(texture);
         FreeRecord(texture);
         RemoveSlot(i);
         return;
     }
+}
+
+bool Live(const TTexture* texture) {
+    return texture && std::find(g_table.begin(), g_table.end(), texture) != g_table.end();
 }
 
 void SetPixels(PTexture texture, void* pixels, bool engineOwned) {
@@ -154,7 +165,8 @@ bool PixelsOwnedByEngine(PTexture texture) {
 }
 
 void Apply(PTexture texture) {
-    if (texture) binding::Apply(texture->GLTexture, texture->Alpha, texture->Alpha, texture->Mode);
+    if (Live(texture))
+        binding::Apply(texture->GLTexture, texture->Alpha, texture->Alpha, texture->Mode);
 }
 
 void UnApply() {
@@ -205,7 +217,7 @@ KREL_API void krelApplyTexture(PTexture Texture) {
     if (!HasRenderingContext()) return;
     // Called by the application: every call is issued, and the shadow no longer knows the state.
     gl::Forget();
-    if (Texture)
+    if (Live(Texture))
         binding::ApplyDirect(Texture->GLTexture, Texture->Alpha, Texture->Alpha, Texture->Mode);
 }
 
@@ -224,30 +236,24 @@ KREL_API void krelDeleteTexture(PTexture Texture) {
         ++i;
     if (i == table.size()) return; // not a texture of the table (nil included)
 
-    const GLuint name = Texture->GLTexture;
-    glDeleteTextures(1, &name);
-    gl::TextureDeleted(name);
-    const uint32_t image = Texture->ILImage;
-    FreeRecord(Texture);
-    // Deleting the DevIL image also releases a Pixels buffer that is its data.
-    if (HasOption(optDevIL) && image != 0) images::DeleteDevILImage(image);
     table[i] = table.back();
     table.pop_back();
+    DeleteGLObject(Texture);
+    // Deleting the DevIL image also releases a Pixels buffer that is its data.
+    if (HasOption(optDevIL) && Texture->ILImage != 0) images::DeleteDevILImage(Texture->ILImage);
+    lifetime::Retire(Texture, FreeRecord);
 }
 
 KREL_API void krelClearTextures(void) {
-    auto& table = g_table;
-    if (table.empty()) return;
-    for (PTexture t : table) {
-        const GLuint name = t->GLTexture;
-        glDeleteTextures(1, &name);
-        gl::TextureDeleted(name);
-    }
+    if (g_table.empty()) return;
+    std::vector<PTexture> table;
+    table.swap(g_table);
+    for (PTexture t : table)
+        DeleteGLObject(t);
     // Shutting DevIL down releases all its images at once.
     if (HasOption(optDevIL)) images::UnloadDevIL();
     for (PTexture t : table)
-        FreeRecord(t);
-    table.clear();
+        lifetime::Retire(t, FreeRecord);
 }
 
 } // extern "C"

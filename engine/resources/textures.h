@@ -26,9 +26,13 @@ inline PTexture AddRgbaTexture(const void* rgba, uint32_t width, uint32_t height
                                 alpha ? 1 : 0);
 }
 
+// True when `texture` is a record of the table. A record that still points at a deleted texture
+// draws as if its pointer were nil; the engine reads no texture that is not live.
+bool Live(const TTexture* texture);
+
 // The engine's own binding of a texture for drawing: the state changes of krelApplyTexture /
 // krelUnApplyTexture made through the GL state shadow, so calls that change nothing are skipped.
-// Apply does nothing for nil.
+// Apply does nothing for nil or a texture that is not live.
 void Apply(PTexture texture);
 void UnApply();
 

@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/lifetime.h"
 #include "engine/resources/textures.h"
 #include "engine/sprites/layers.h"
 #include "engine/sprites/sprite_math.h"
@@ -17,13 +18,22 @@ namespace {
 static_assert(atLoopForward == kLoopForward && atLoopBack == kLoopBack &&
               atOneForward == kOneForward && atOneBack == kOneBack);
 
+// True when application code that just returned deleted the sprite or tore the engine down:
+// the sprite routine stops there.
+bool Gone(const void* sprite) {
+    return lifetime::Stopped() || lifetime::IsRetired(sprite);
+}
+
 // Effects behind (before the image) or in front (after it), when the sprite uses its slots.
+// False when the sprite is not to be drawn further (see Gone).
 template <typename Sprite>
-void EffectPass(Sprite* sprite, bool behind) {
+bool EffectPass(Sprite* sprite, bool behind) {
     // The sprite kinds 0..3 have the values of the parent-sprite kinds.
-    if (!sprite->UseEffects) return;
+    if (!sprite->UseEffects) return true;
     gl::Settle(); // the effect kinds set their state directly
-    effects::DrawSlots(effects::FieldsOf(sprite), sprite, sprite->SpriteType, behind);
+    effects::DrawSlots(effects::FieldsOf(sprite), sprite, sprite->SpriteType, behind,
+                       lifetime::IsRetired);
+    return !Gone(sprite);
 }
 
 // What a sprite routine leaves for the next one: blending and texturing off (and with
@@ -42,8 +52,9 @@ void DrawLayer(int layer) {
     // Elements are read afresh each time, since a callback may grow (move) or clear the array.
     const size_t n = LayerLength(layer);
     if (n == 0) return;
-    BeginDrawing();
-    for (size_t i = 0; i < n; ++i) {
+    // Records that callbacks delete meanwhile stay readable until the walk ends.
+    lifetime::WalkScope walk;
+    for (size_t i = 0; i < n && !lifetime::Stopped(); ++i) {
         void* record = LayerElement(layer, i);
         if (!record) continue;
         const uint8_t kind = static_cast<const RecordHead*>(record)->SpriteType;
@@ -69,12 +80,11 @@ void DrawLayer(int layer) {
         }
     }
     // Whatever follows the layer sees the state the sprites left.
-    gl::Settle();
-    EndDrawing();
+    if (!lifetime::Stopped()) gl::Settle();
 }
 
 void DrawEasySprite(PEasySprite s) {
-    EffectPass(s, true);
+    if (!EffectPass(s, true)) return;
     const float hw = s->Width / 2, hh = s->Height / 2;
     const float cx = s->X + hw, cy = s->Y + hh;
     if (s->Texture) textures::Apply(s->Texture);
@@ -95,7 +105,7 @@ void DrawEasySprite(PEasySprite s) {
 }
 
 void DrawSpriteEx(PSpriteEx s) {
-    EffectPass(s, true);
+    if (!EffectPass(s, true)) return;
     if (s->Texture) textures::Apply(s->Texture);
     gl::Enable(gl::Cap::Blend); // the colour's alpha applies with or without a texture
     if (s->Gradient) gl::ShadeModel(GL_SMOOTH);
@@ -125,12 +135,13 @@ void DrawSpriteEx(PSpriteEx s) {
 }
 
 void DrawAnimSprite(PAnimSprite s) {
-    if (!s->Texture) return;
-    EffectPass(s, true);
+    if (!textures::Live(s->Texture)) return; // a deleted texture is none
+    if (!EffectPass(s, true)) return;
     StepAnimation(*s, EngineTime(), s->AnimType);
 
-    // A grid without columns or rows has no cell to show.
-    if (s->FramesX != 0 && s->FramesY != 0) {
+    // A grid without columns or rows has no cell to show (nor a texture that a callback of the
+    // pass behind deleted).
+    if (s->FramesX != 0 && s->FramesY != 0 && textures::Live(s->Texture)) {
         textures::Apply(s->Texture);
         const float fw = 1.0f / float(s->FramesX), fh = 1.0f / float(s->FramesY);
         const unsigned row = s->Frame / s->FramesX, column = s->Frame % s->FramesX;
@@ -156,7 +167,7 @@ void DrawAnimSprite(PAnimSprite s) {
 }
 
 void DrawUserObject(PUserObject o) {
-    EffectPass(o, true);
+    if (!EffectPass(o, true)) return;
     const bool moved = o->X != 0 || o->Y != 0 || o->Angle != 0;
     if (moved) {
         glPushMatrix();
@@ -167,9 +178,11 @@ void DrawUserObject(PUserObject o) {
         gl::Settle();
         o->Proc(o->UserData, o);
         gl::Forget(); // the procedure draws with GL state of its own
+        // A teardown took the rendering context: nothing more is drawn.
+        if (lifetime::Stopped()) return;
     }
     if (moved) glPopMatrix();
-    EffectPass(o, false);
+    if (!lifetime::IsRetired(o)) EffectPass(o, false);
 }
 
 } // namespace krel::sprites
@@ -193,7 +206,8 @@ KREL_API void krelProportionalImageSprite(void* Sprite, uint8_t ByWidth) {
     const uint8_t kind = static_cast<const RecordHead*>(Sprite)->SpriteType;
     if (kind != stEasySprite && kind != stSpriteEx && kind != stAnimSprite && kind != kSliderSprite)
         return;
-    ProportionalSize(*static_cast<PEasySprite>(Sprite), ByWidth != 0);
+    auto& sprite = *static_cast<PEasySprite>(Sprite);
+    if (krel::textures::Live(sprite.Texture)) ProportionalSize(sprite, ByWidth != 0);
 }
 
 } // extern "C"

@@ -3,12 +3,12 @@
 // the layer range of the current out port.
 #include "engine/sprites/layers.h"
 
-#include "engine/frame/frame.h"
 #include "engine/frame/current_outports.h"
+#include "engine/frame/frame.h"
 #include "engine/frame/free_slots.h"
+#include "engine/frame/lifetime.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,10 +24,6 @@ struct Layer {
 };
 std::array<Layer, kLayerCount> g_layers;
 std::array<KindHooks, kKindCount> g_hooks{};
-
-// Records freed while a layer is drawn, released when that drawing ends.
-int g_drawing = 0;
-std::vector<void*> g_pendingFree;
 
 static_assert(offsetof(RecordHead, Slot) == offsetof(TEasySprite, Slot));
 static_assert(offsetof(RecordHead, Layer) == offsetof(TEasySprite, Layer));
@@ -89,27 +85,29 @@ void FreeElement(void** slot, uint8_t layerHint) {
     g_layers[size_t(layer)].free.SetFree(index);
 }
 
-// What the four sprite deletes take: the four sprite kinds, and records whose tag was set to 7
-// or more (hidden from drawing) that own nothing but their block, as the layer clear treats
-// them. Text sprites, buttons and sliders own more and have deletes of their own.
+// What the four sprite deletes take: records made as one of the four sprite kinds, whatever
+// their tag says now. Text sprites, buttons and sliders own more and have deletes of their own.
 bool FreedBySpriteDelete(const void* record) {
-    const uint8_t kind = static_cast<const RecordHead*>(record)->SpriteType;
-    return kind <= stUserObject || kind >= kKindCount;
+    return lifetime::KindOf(record) <= stUserObject;
+}
+
+// The hooks of the kind a record was made as.
+const KindHooks& MadeHooks(const void* record) {
+    return HooksOf(lifetime::KindOf(record));
 }
 
 void ClearLayer(Layer& layer) {
-    std::vector<void*>& elements = layer.elements;
-    if (elements.empty()) return;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        void* record = elements[i];
-        if (!record) continue;
-        const uint8_t kind = Head(record)->SpriteType;
-        if (kind < kKindCount && g_hooks[kind].release) g_hooks[kind].release(record);
-        elements[i] = nullptr;
-        FreeRecord(record);
-    }
-    std::vector<void*>().swap(elements);
+    if (layer.elements.empty()) return;
+    // The array goes first: a release routine finds the layer empty.
+    std::vector<void*> records;
+    records.swap(layer.elements);
     layer.free.Clear();
+    for (void* record : records) {
+        if (!record) continue;
+        const KindHooks& hooks = MadeHooks(record);
+        if (hooks.release) hooks.release(record);
+        lifetime::RetireRecord(record, hooks.dispose);
+    }
 }
 
 } // namespace
@@ -117,13 +115,13 @@ void ClearLayer(Layer& layer) {
 void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
     if (layer >= kLayerCount || size < sizeof(RecordHead)) return nullptr;
     Layer& target = g_layers[layer];
-    void* record = std::calloc(1, size);
+    void* record = lifetime::NewRecord(size, kind);
     if (!record) return nullptr;
     size_t index = 0;
     try {
         index = PlaceIndex(target);
     } catch (const std::bad_alloc&) {
-        std::free(record);
+        lifetime::FreeRecord(record);
         return nullptr;
     }
     RecordHead* head = Head(record);
@@ -135,25 +133,10 @@ void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
 }
 
 void RemoveRecord(void* record) {
-    if (!record) return;
+    if (!record || lifetime::IsRetired(record)) return;
     const RecordHead* head = Head(record);
-    void** slot = head->Slot;
-    const uint8_t layer = head->Layer;
-    FreeRecord(record);
-    FreeElement(slot, layer);
-}
-
-void FreeRecord(void* record) {
-    if (g_drawing > 0) {
-        try {
-            g_pendingFree.push_back(record);
-            return;
-        } catch (const std::bad_alloc&) {
-            // Keeping the block alive is the safe choice when it cannot be queued.
-            return;
-        }
-    }
-    std::free(record);
+    FreeElement(head->Slot, head->Layer);
+    lifetime::RetireRecord(record, MadeHooks(record).dispose);
 }
 
 void SetKindHooks(uint8_t kind, KindHooks hooks) {
@@ -173,18 +156,6 @@ void* LayerElement(int layer, size_t index) {
     if (layer < 0 || layer >= kLayerCount) return nullptr;
     const std::vector<void*>& array = g_layers[size_t(layer)].elements;
     return index < array.size() ? array[index] : nullptr;
-}
-
-void BeginDrawing() {
-    ++g_drawing;
-}
-
-void EndDrawing() {
-    if (g_drawing > 0 && --g_drawing == 0) {
-        for (void* record : g_pendingFree)
-            std::free(record);
-        g_pendingFree.clear();
-    }
 }
 
 } // namespace krel::sprites
@@ -238,8 +209,8 @@ KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc) {
     return s;
 }
 
-// The four deletes are one: each takes a record of any of the four sprite kinds (or one hidden
-// by a tag of 7 or more). Text sprites, buttons and sliders are left to their own deletes.
+// The four deletes are one: each takes a record made as any of the four sprite kinds (hidden by
+// a tag of 7 or more too). Text sprites, buttons and sliders are left to their own deletes.
 static void DeleteSprite(void* sprite) {
     if (sprite && FreedBySpriteDelete(sprite)) RemoveRecord(sprite);
 }
@@ -258,7 +229,8 @@ KREL_API void krelDeleteUserObject(PUserObject Sprite) {
 }
 
 KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer) {
-    if (!Sprite || NewLayer >= kLayerCount) return;
+    // A record deleted during the running walk stays off the layers.
+    if (!Sprite || NewLayer >= kLayerCount || lifetime::IsRetired(Sprite)) return;
     Layer& target = g_layers[NewLayer];
     size_t index = 0;
     try {

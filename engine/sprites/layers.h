@@ -29,21 +29,25 @@ struct RecordHead {
 };
 
 // Registers a new zero-filled record of `size` bytes on `layer`: takes the layer's lowest free
-// element (growing the layer by one when none is free), sets SpriteType, Layer and Slot.
-// The caller then sets the kind's defaults. Returns nullptr when `layer` is not 0..31 or memory
-// runs out; nothing is registered then.
+// element (growing the layer by one when none is free), sets SpriteType, Layer and Slot, and
+// keeps `kind` in the record's hidden header (lifetime.h), where the application cannot change
+// it. The caller then sets the kind's defaults. Returns nullptr when `layer` is not 0..31 or
+// memory runs out; nothing is registered then.
 void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer);
-// Takes a registered record off its layer and frees it. Its element becomes free.
+// Takes a registered record off its layer and retires it (freed at once, or when the running
+// walk ends) with its kind's dispose routine. The kind's delete takes it off its other lists
+// first.
 void RemoveRecord(void* record);
-// Frees a record block (deferred to the end of the layer being drawn while drawing runs).
-void FreeRecord(void* record);
 
-// Routines of a record kind owned by a later module. `draw` draws one record; `release` frees
-// what the record owns besides its block (text copies, list entries) before the layer clear
-// frees the block itself. Either may be nullptr.
+// Routines of a record kind owned by a later module. `draw` draws one record (chosen by the
+// record's SpriteType, as drawing goes by the tag); `release` takes a record that a layer clear
+// removes off the kind's other lists, at once; `dispose` frees what the record owns besides its
+// block, when the block is freed. These two are chosen by the kind the record was made as. Any
+// may be nullptr.
 struct KindHooks {
     void (*draw)(void* record) = nullptr;
     void (*release)(void* record) = nullptr;
+    void (*dispose)(void* record) = nullptr;
 };
 // Installs the routines of kind `kind` (stTextSprite, stButtonSprite or kSliderSprite).
 void SetKindHooks(uint8_t kind, KindHooks hooks);
@@ -53,11 +57,5 @@ const KindHooks& HooksOf(uint8_t kind);
 // or out of range). Layers outside 0..31 read as empty.
 size_t LayerLength(int layer);
 void* LayerElement(int layer, size_t index);
-
-// Brackets the drawing of one layer: records freed in between (by a callback that runs while
-// the layer is drawn) are released only at the end, so the drawing code never reads freed
-// memory.
-void BeginDrawing();
-void EndDrawing();
 
 } // namespace krel::sprites

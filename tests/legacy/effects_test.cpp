@@ -79,6 +79,18 @@ TEST_F(LegacyEffects, FanOfCountSegmentsClosedAtItsFirstRimPoint) {
     EXPECT_EQ(TrianglesOf(e), 0);
 }
 
+TEST_F(LegacyEffects, ARimOfEveryCountFinishesAndBeyond65536SegmentsLooksTheSame) {
+    // The largest count draws (a loop counter of the count's width never ended) as a rim of
+    // 65536 segments: the same disc to the pixel.
+    PEffect e = krelAddLuminescenceEffect(0xFFFFFFFFu, 1.0f, kWarmCentre, kWarmRim);
+    Holder(2, 1.5f, e);
+    const Image most = RenderAndCapture();
+    e->Count = 65536;
+    const Image capped = RenderAndCapture();
+    EXPECT_TRUE(PixelIs(most, 80, 60, 0x807340, 4, "legacy_glow_most"));
+    EXPECT_EQ(most.rgba, capped.rgba);
+}
+
 TEST_F(LegacyEffects, GlowFadesFromHalfTransparentWarmCentreToClearRim) {
     PEffect e = krelAddLuminescenceEffect(32, 1.0f, kWarmCentre, kWarmRim);
     Holder(2, 1.5f, e);

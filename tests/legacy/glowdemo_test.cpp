@@ -66,14 +66,13 @@ TEST(GlowDemo, BulbFollowsThePointerAndGlowsWhileTheLeftButtonIsHeld) {
         GTEST_SKIP() << "xdotool and an X display are needed";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const krel::testing::ChildGuard demo(krel::testing::StartChild([] {
         // Started from elsewhere: the demo finds its images beside itself.
         if (chdir("/") != 0) _exit(126);
         execl(GLOWDEMO_EXE, GLOWDEMO_EXE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    }));
+    const pid_t pid = demo.pid;
+    ASSERT_GT(pid, 0);
 
     // The window, titled with the demo's UTF-8 caption, showing the wall.
     Window window = 0;
