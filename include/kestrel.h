@@ -138,7 +138,11 @@ KREL_API uint32_t krelGetRandomSeed(void);
 /** @defgroup log Log ("krel.log" next to the executable) */
 /** @{ */
 
-/** Appends Text and a line end; OpenFile / CloseFile bracket a block. Nothing with optNoLog. */
+/** Appends Text and a line end; OpenFile / CloseFile bracket a block. Nothing with optNoLog.
+   Every load or open below that gives nil logs one line saying why:
+   krelAddTexture("ship.png") failed: format needs optDevIL (...). With the environment variable
+   KREL_LOG=stderr each line of the log also goes to standard error (so do failures before
+   krelInit, when there is no log yet). */
 KREL_API void krelWriteLogString(const char* Text, uint8_t OpenFile, uint8_t CloseFile);
 
 /** @} */
@@ -265,12 +269,15 @@ KREL_API void krelUnApplyTexture(void);
 KREL_API void krelDeleteTexture(PTexture Texture);
 /** Deletes every texture; with optDevIL also releases the DevIL library. */
 KREL_API void krelClearTextures(void);
-/** Reads an image file into a new texture: through DevIL with optDevIL, otherwise ".bmp"
-   (24/32-bit uncompressed) and ".tga" (types 2 and 10) files. Without MipMaps the image is
-   scaled to power-of-two sizes (at most 4096). FreePixels drops the pixel copy after upload.
-   Returns nil when the file cannot be read, when a side exceeds the driver's largest texture
-   size, or when the load would need more than 512 MiB of memory at its peak. Only the first 255
-   characters of FileName are used; with optDevIL a longer name gives nil. */
+/** Reads an image file into a new texture. PNG (and every other format DevIL reads) only with
+   optDevIL, through libIL.so.1; a palette PNG keeps its transparency (32 bits per pixel).
+   Without optDevIL: ".bmp" (24/32-bit uncompressed) and ".tga" (types 2 and 10) files, lower
+   case; for PNG without DevIL, pack the image with krelpak and use krelReadTextureChunk.
+   Without MipMaps the image is scaled to power-of-two sizes (at most 4096). FreePixels drops
+   the pixel copy after upload. Returns nil (and logs why) when the file cannot be read, when a
+   side exceeds the driver's largest texture size, or when the load would need more than
+   512 MiB of memory at its peak. Only the first 255 characters of FileName are used; with
+   optDevIL a longer name gives nil. */
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps);
@@ -302,18 +309,20 @@ typedef struct TPackFile {
 } TPackFile;
 typedef TPackFile* PPackFile; /**< Handle: a pointer to a TPackFile. */
 
-/** Opens a pack file without sharing and reads its directory. Nil when the file is missing,
-   locked by another open, has another signature, a directory that does not fit the file, or
-   more than 65536 directory entries. */
+/** Opens a pack file without sharing and reads its directory. Nil (and a log line saying why)
+   when the file is missing, locked by another open, has another signature, a directory that
+   does not fit the file, or more than 65536 directory entries. */
 KREL_API PPackFile krelOpenPack(const char* FileName);
 /** Reads the data chunk Name (the last directory entry of that name; stored names match with
    trailing spaces and control characters removed, case-sensitively). Returns a new block that
-   the caller releases with free(), its length in *Size (Size may be nil); nil when there is no
-   such chunk or it is damaged (*Size is not changed then). */
+   the caller releases with free(), its length in *Size (Size may be nil); nil (and a log line
+   saying why) when there is no such chunk or it is damaged (*Size is not changed then). */
 KREL_API void* krelReadChunk(PPackFile Pack, const char* Name, uint32_t* Size);
 /** Reads the texture chunk Name into a new texture of the texture table (S3TC blocks are
-   decoded on the CPU when the driver cannot take them). Nil when there is no such chunk or it
-   is damaged; a chunk that cannot be read or inflated also beeps (1500 Hz, 500 ms). */
+   decoded on the CPU when the driver cannot take them). krelpak makes texture chunks of BMP,
+   TGA, PNG (transparency kept) and the other formats DevIL reads. Nil (and a log line saying
+   why) when there is no such chunk or it is damaged; a chunk that cannot be read or inflated
+   also beeps (1500 Hz, 500 ms). */
 KREL_API PTexture krelReadTextureChunk(PPackFile Pack, const char* Name, TTextureFilter Filter,
                                        TTextureMode Mode, uint8_t Alpha);
 /** Closes the file and frees the pack and its directory; nil is ignored. */
@@ -534,16 +543,16 @@ typedef TFont* PFont; /**< Handle: a pointer to a TFont. */
    CellPixelsY cells, at most MaxColumns to a row, leaving Margin pixels empty on each side of a
    glyph. Needs krelInit. Nil when MaxColumns is 0, LastChar < FirstChar, Margin is half a cell
    or more, the atlas would be wider or higher than 16384 pixels, the font would need more than
-   512 MiB of memory at its peak (logged), Size is 0 or beyond 4096 either way, or no face can
-   be opened. */
+   512 MiB of memory at its peak, Size is 0 or beyond 4096 either way, or no face can be
+   opened; each logs why. */
 KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixelsX,
                            uint32_t CellPixelsY, uint16_t FirstChar, uint16_t LastChar,
                            uint16_t MaxColumns, uint16_t Margin, uint8_t Symbol);
 /** Reads a metrics file (little-endian: WidthCount, FirstChar, LastChar, Columns, Rows as 16-bit
    words, then WidthCount bytes of widths) and, when TextureFile is not nil, the atlas image
-   through krelAddTexture (a font without texture when the image cannot be read). Nil when the
-   metrics file cannot be read, is shorter than its header and widths, or has 0 Columns or
-   Rows. */
+   through krelAddTexture (a font without texture when the image cannot be read). Nil (and a
+   log line saying why) when the metrics file cannot be read, is shorter than its header and
+   widths, or has 0 Columns or Rows. */
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
 /** Deletes the font's atlas texture and frees the font; nil or a pointer that is no live font is
     ignored. Text sprites and buttons that still use it draw no text. Free fonts before

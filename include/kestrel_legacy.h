@@ -180,13 +180,15 @@ typedef struct TTexture {
 } TTexture;
 typedef TTexture* PTexture;
 
-/* Reads an image file (through DevIL with optDevIL, otherwise ".bmp" 24/32-bit uncompressed and
-   ".tga" types 2 and 10) into a new texture with all mipmap levels; Linear (any non-zero value)
-   filters linearly, otherwise by the nearest texel. An image larger than the driver takes is
-   scaled down while the levels are built. Nil when the file cannot be read, when the load would
-   need more than 512 MiB of memory at its peak (as krelAddTexture of the current build), and
-   before krelInit or after teardown. Only the first 255 characters of FileName are used; with
-   optDevIL a longer name gives nil. */
+/* Reads an image file (PNG and every other format DevIL reads only with optDevIL, a palette PNG
+   keeping its transparency; otherwise ".bmp" 24/32-bit uncompressed and ".tga" types 2 and 10)
+   into a new texture with all mipmap levels; Linear (any non-zero value) filters linearly,
+   otherwise by the nearest texel. An image larger than the driver takes is scaled down while
+   the levels are built. Nil when the file cannot be read, when the load would need more than
+   512 MiB of memory at its peak (as krelAddTexture of the current build), and before krelInit
+   or after teardown. Only the first 255 characters of FileName are used; with optDevIL a
+   longer name gives nil. This build keeps no log: with the environment variable
+   KREL_LOG=stderr each nil result of a load writes a line saying why to standard error. */
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode);
 /* Enables texturing and binds Texture (with blending when its Alpha is set) and sets its
@@ -367,7 +369,8 @@ typedef TFont* PFont;
 /* Reads a metrics file (little-endian 16-bit WidthCount, FirstChar, LastChar, then WidthCount
    bytes of widths) and its atlas image through krelAddTexture (linear, alpha, tmModulate; a
    font without texture when the image cannot be read). Nil when the metrics file cannot be
-   read, is shorter than its header and widths, or has a WidthCount of 0. */
+   read, is shorter than its header and widths, or has a WidthCount of 0 (with KREL_LOG=stderr,
+   a line saying why on standard error). */
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile);
 /* Frees the font; its atlas texture stays in the texture table. Nil or a pointer that is no
    live font is ignored. Text sprites that still use it draw nothing. */

@@ -4,6 +4,7 @@
 
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifetime.h"
+#include "engine/frame/load_log.h"
 #include "engine/gui/font_metrics.h"
 #include "engine/gui/widget_rules.h"
 #include "legacy/lists.h"
@@ -114,17 +115,23 @@ using namespace krel::legacy::text;
 extern "C" {
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
+    auto fail = [FontFile, TextureFile](const std::string& why) {
+        log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
+        return nullptr;
+    };
     // The metrics first: a file that cannot be read whole gives no font (and loads no atlas),
     // and a font of no cells (no cell width, nothing to draw) is refused.
     gui::FontMetrics metrics;
-    if (!gui::ReadFontMetricsFile(FontFile, gui::MetricsLayout::Row, metrics)) return nullptr;
+    std::string why;
+    if (!gui::ReadFontMetricsFile(FontFile, gui::MetricsLayout::Row, metrics, &why))
+        return fail(why);
     const uint16_t count = metrics.columns;
 
     auto* widths = static_cast<uint8_t*>(std::malloc(count));
     PFont font = widths ? g_fonts.Add() : nullptr;
     if (!font) {
         std::free(widths);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     std::memcpy(widths, metrics.widths.data(), count);
     font->WidthCount = count;

@@ -4,6 +4,7 @@
 
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
+#include "engine/frame/load_log.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_files.h"
 #include "engine/resources/pixel_store.h"
@@ -12,6 +13,8 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <string>
 
 namespace krel::legacy::textures {
 namespace {
@@ -65,14 +68,19 @@ extern "C" {
 
 KREL_API PTexture krelAddTexture(const char* FileName, uint32_t Linear, uint32_t Alpha,
                                  TTextureMode Mode) {
+    auto fail = [FileName](const std::string& why) {
+        log::LoadFailed("krelAddTexture", {FileName}, why);
+        return nullptr;
+    };
     // Uploads need the rendering context.
-    if (!plat::HasGLContext()) return nullptr;
+    if (!plat::HasGLContext()) return fail(log::kNoContext);
     images::ImageSource src;
-    if (!images::ReadImageFile(FileName, true, src)) return nullptr;
+    std::string why;
+    if (!images::ReadImageFile(FileName, true, src, why)) return fail(why);
     PTexture t = g_table.Add();
     if (!t) {
         images::ReleaseImage(src);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     t->Pixels = src.pixels;
     t->Width = src.width;

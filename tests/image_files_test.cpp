@@ -2,6 +2,7 @@
 // rules, pixel ownership, exclusive opening and driver compression; the DevIL path and its
 // binding failure.
 #include "harness.h"
+#include "png_fixtures.h"
 
 #include "engine/frame/frame.h"
 #include "engine/platform/platform.h"
@@ -559,6 +560,58 @@ TEST_F(DevILFiles, LoadsAPngBottomRowFirstAndKeepsItsData) {
     EXPECT_EQ(freed->Pixels, nullptr);
     EXPECT_EQ(freed->ILImage, 0u);
     EXPECT_EQ(ReadTextureLevel(freed, 0, w, h), expected);
+}
+
+TEST_F(DevILFiles, KeepsTheTransparencyOfPaletteAndGreyImages) {
+    using namespace pngtest;
+    // Rows of the engine's layout (bottom first) from rows given top first.
+    auto bottomFirst = [](const Bytes& topFirst, size_t rowBytes) {
+        Bytes out;
+        for (size_t row = topFirst.size() / rowBytes; row-- > 0;)
+            out.insert(out.end(), topFirst.begin() + ptrdiff_t(row * rowBytes),
+                       topFirst.begin() + ptrdiff_t((row + 1) * rowBytes));
+        return out;
+    };
+    Png grey;
+    grey.width = 4;
+    grey.colour = Grey;
+    grey.rows = {{0, 80, 160, 255}};
+    Png greyKey = grey; // grey 80 is transparent
+    greyKey.transparency = {0, 80};
+    const Bytes opaqueGrey = {0,   0,   0,   255, 80,  80,  80,  255,
+                              160, 160, 160, 255, 255, 255, 255, 255};
+    Bytes keyedGrey = opaqueGrey;
+    keyedGrey[7] = 0;
+    const struct {
+        const char* name;
+        Bytes file;
+        uint8_t bits;
+        Bytes rgba; // top row first
+    } cases[] = {
+        {"palette.png", PalettePng(8).Build(), 32, PaletteRgba()},
+        {"palette4.png", PalettePng(4).Build(), 32, PaletteRgba()},
+        {"grey.png", grey.Build(), 24, opaqueGrey},
+        {"greykey.png", greyKey.Build(), 32, keyedGrey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.file);
+        PTexture t = krelAddTexture(path.c_str(), tfNearest, tmModulate, tcqNone, 1, 1, 0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->BitsPerPixel, c.bits);
+        GLint w = 0, h = 0;
+        const Bytes level0 = ReadTextureLevel(t, 0, w, h);
+        ASSERT_EQ(w, 4);
+        EXPECT_EQ(level0, bottomFirst(c.rgba, 4 * 4));
+    }
+    // Drawn, a transparent palette entry shows what lies behind it (black), not its colour.
+    Png transparentRed = PalettePng();
+    transparentRed.width = transparentRed.height = 1;
+    transparentRed.rows = {{0}};
+    PTexture t = krelAddTexture(Write("red.png", transparentRed.Build()).c_str(), tfNearest,
+                                tmModulate, tcqNone, 1, 1, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(DrawTexturedCentre(t, kWindow), 0x000000u);
 }
 
 TEST_F(DevILFiles, ANameLongerThanTheEngineTestsIsRefused) {

@@ -2,6 +2,7 @@
 // written by the program and read back through the library.
 #include "harness.h"
 #include "pack_fixtures.h"
+#include "png_fixtures.h"
 
 #include "engine/frame/frame.h"
 #include "engine/resources/dxt.h"
@@ -246,6 +247,11 @@ protected:
         WriteBytes(File("rgb.bmp"), EncodeBMP(Pattern(5, 3, 24)));
         WriteBytes(File("rgba.tga"), krelpak::EncodeTGA(Pattern(4, 4, 32)));
         WriteBytes(File("broken.bmp"), Bytes("BM not really"));
+        WriteBytes(File("broken.png"), Bytes("PNG not really"));
+        WriteBytes(File("twenty_characters.txt"), Bytes("x"));
+        std::vector<uint8_t> cut = pngtest::PalettePng().Build();
+        cut.resize(cut.size() - 20); // inside the image data
+        WriteBytes(File("cut.png"), cut);
     }
     std::string File(const std::string& name) const { return dir_.File(name); }
     std::vector<std::string> Entries() const {
@@ -283,10 +289,13 @@ TEST_F(KrelpakProgram, BadInputFailsClearlyAndLeavesThePackAlone) {
         {{"create", pack, "-z", "10", "-d", File("a.txt")}, 2, "not 0 to 9"},
         {{"create", pack, "-f", "dxt9", "-t", File("rgb.bmp")}, 2, "unknown texture format"},
         {{"create", pack, "-n", "TwentyCharacterName!", "-d", File("a.txt")}, 2, "longer than 19"},
+        {{"create", pack, "-d", File("twenty_characters.txt")}, 2, "19 bytes (use --name)"},
         {{"create", pack, "-n", "trailing ", "-d", File("a.txt")}, 2, "never found"},
         {{"create", pack, "-d", File("a.txt"), "-d", File("a.txt")}, 2, "used twice"},
-        {{"create", pack, "-t", File("a.txt")}, 1, ".bmp and .tga"},
+        {{"create", pack, "-t", File("a.txt")}, 1, "not an image krelpak reads"},
         {{"create", pack, "-d", File("a.txt"), "-t", File("broken.bmp")}, 1, "not a readable BMP"},
+        {{"create", pack, "-t", File("cut.png")}, 1, "damaged PNG (the file ends early)"},
+        {{"create", pack, "-t", File("broken.png")}, 1, "not a PNG file"},
         {{"create", pack, "-d", File("a.txt"), "-n", "x"}, 2, "not followed by an entry"},
         {{"create", pack, File("a.txt")}, 2, "is not an entry"},
         {{"create", pack, "--bogus"}, 2, "unknown option"},
@@ -305,6 +314,10 @@ TEST_F(KrelpakProgram, BadInputFailsClearlyAndLeavesThePackAlone) {
         EXPECT_EQ(ReadBytes(pack), Bytes("previous contents"));
         EXPECT_EQ(Entries(), before) << "a temporary file was left behind";
     }
+    // A name given with --name cannot be fixed with --name.
+    EXPECT_EQ(Krelpak({"create", pack, "-n", "TwentyCharacterName!", "-d", File("a.txt")})
+                  .output.find("use --name"),
+              std::string::npos);
 }
 
 TEST_F(KrelpakProgram, ListAndExtractGiveBackWhatWasPacked) {
@@ -349,10 +362,12 @@ class KrelpakPacksInTheEngine : public KrelpakProgram {
 protected:
     void SetUp() override {
         KrelpakProgram::SetUp();
-        UseTestClock();
-        ASSERT_NE(krelInit(optNoLog, nullptr, 0, 0, 64, 64, "krelpak", 0), 0u);
+        ASSERT_NE(StartEngine(optNoLog, nullptr, 64, 64), 0u);
     }
-    void TearDown() override { krelDestroy(); }
+    void TearDown() override {
+        krelDestroy();
+        UseRealClock();
+    }
 };
 
 std::vector<uint8_t> ReadLevel0(PTexture t) {
@@ -425,6 +440,174 @@ TEST_F(KrelpakPacksInTheEngine, EveryFormatReadsBack) {
         EXPECT_EQ(compressed != 0, Frame().s3tc && Frame().textureCompression);
     }
     krelClosePack(p);
+}
+
+// ---- Image sources --------------------------------------------------------------------------
+
+// An image as krelpak stores it (rows bottom first), from pixels given top row first.
+krelpak::Image FromTopRows(uint32_t w, uint32_t h, uint8_t bits, const std::vector<uint8_t>& top) {
+    krelpak::Image image;
+    image.width = w;
+    image.height = h;
+    image.bitsPerPixel = bits;
+    const size_t row = size_t(w) * bits / 8;
+    for (size_t y = h; y-- > 0;)
+        image.pixels.insert(image.pixels.end(), top.begin() + ptrdiff_t(y * row),
+                            top.begin() + ptrdiff_t((y + 1) * row));
+    return image;
+}
+
+// An 8-bit palette BMP (which the engine's reader refuses and DevIL reads) of 2 x 2 pixels:
+// palette entries as R G B, indices top row first.
+std::vector<uint8_t> PaletteBmp(const std::vector<uint8_t>& rgbEntries,
+                                const std::vector<uint8_t>& topIndices) {
+    const uint32_t entries = uint32_t(rgbEntries.size() / 3);
+    const uint32_t pixelsAt = 54 + entries * 4;
+    std::vector<uint8_t> b(pixelsAt, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(10, pixelsAt);
+    put(14, 40);
+    put(18, 2);
+    put(22, 2);
+    b[26] = 1;
+    b[28] = 8;
+    put(46, entries);
+    for (uint32_t i = 0; i < entries; ++i) // stored B G R 0
+        for (int c = 0; c < 3; ++c)
+            b[54 + i * 4 + uint32_t(c)] = rgbEntries[i * 3 + 2 - uint32_t(c)];
+    for (int y = 1; y >= 0; --y) { // rows bottom first, padded to 4 bytes
+        b.insert(b.end(), topIndices.begin() + y * 2, topIndices.begin() + y * 2 + 2);
+        b.insert(b.end(), {0, 0});
+    }
+    put(2, uint32_t(b.size()));
+    return b;
+}
+
+// Packs every source beside a TGA of the pixels it stands for, reads both chunks back and draws
+// them side by side over the clear colour: the same pixels, transparency included.
+TEST_F(KrelpakPacksInTheEngine, ImagesOfEveryFormatDrawLikeTheirTga) {
+    using namespace pngtest;
+    Png rgba;
+    rgba.width = 4;
+    rgba.height = 2;
+    rgba.rows = {{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 250, 250, 10, 255},
+                 {10, 20, 30, 255, 40, 50, 60, 64, 70, 80, 90, 255, 255, 255, 255, 200}};
+    Png grey;
+    grey.width = 4;
+    grey.height = 2;
+    grey.colour = Grey;
+    grey.rows = {{0, 80, 160, 255}, {255, 160, 80, 0}};
+    const std::vector<uint8_t> greyRgb = {0,   0,   0,   80,  80,  80,  160, 160,
+                                          160, 255, 255, 255, 255, 255, 255, 160,
+                                          160, 160, 80,  80,  80,  0,   0,   0};
+    // 16 bits per channel, grey and alpha: 0x8080 scales to 0x80 exactly.
+    Png greyAlpha16;
+    greyAlpha16.width = 2;
+    greyAlpha16.height = 1;
+    greyAlpha16.colour = GreyAlpha;
+    greyAlpha16.depth = 16;
+    greyAlpha16.rows = {{0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0xFF, 0xFF}};
+    // Adam7 of a 2 x 1 image: pass 1 holds pixel 0, pass 6 pixel 1.
+    Png interlaced;
+    interlaced.width = 2;
+    interlaced.height = 1;
+    interlaced.colour = RGB;
+    interlaced.interlaced = true;
+    interlaced.rows = {{200, 10, 20}, {30, 220, 40}};
+    const std::vector<uint8_t> ppm = {'P', '6',  '\n', '2', ' ', '1', '\n', '2', '5',
+                                      '5', '\n', 9,    99,  199, 199, 99,   9};
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        krelpak::Image expected;
+    } sources[] = {
+        {"rgba.png", rgba.Build(),
+         FromTopRows(4, 2, 32,
+                     [&] {
+                         std::vector<uint8_t> all;
+                         for (const auto& r : rgba.rows)
+                             all.insert(all.end(), r.begin(), r.end());
+                         return all;
+                     }())},
+        {"palette.png", PalettePng(8).Build(), FromTopRows(4, 2, 32, PaletteRgba())},
+        {"palette4.png", PalettePng(4).Build(), FromTopRows(4, 2, 32, PaletteRgba())},
+        {"grey.png", grey.Build(), FromTopRows(4, 2, 24, greyRgb)},
+        {"greyalpha16.png", greyAlpha16.Build(),
+         FromTopRows(2, 1, 32, {255, 255, 255, 128, 128, 128, 128, 255})},
+        {"interlaced.png", interlaced.Build(), FromTopRows(2, 1, 24, {200, 10, 20, 30, 220, 40})},
+        {"colours.ppm", ppm, FromTopRows(2, 1, 24, {9, 99, 199, 199, 99, 9})},
+        {"palette8.bmp", PaletteBmp({255, 0, 0, 0, 0, 255}, {0, 1, 1, 0}),
+         FromTopRows(2, 2, 24, {255, 0, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0})},
+    };
+    std::vector<std::string> args = {"create", File("sources.pak")};
+    for (const auto& s : sources) {
+        WriteBytes(File(s.name), s.file);
+        WriteBytes(File(std::string(s.name) + ".tga"), krelpak::EncodeTGA(s.expected));
+        args.insert(args.end(),
+                    {"-n", s.name, "-t", File(s.name), "-n", std::string(s.name) + ".tga", "-t",
+                     File(std::string(s.name) + ".tga")});
+    }
+    const Result made = Krelpak(args);
+    ASSERT_EQ(made.status, 0) << made.output;
+    PPackFile p = krelOpenPack(File("sources.pak").c_str());
+    ASSERT_NE(p, nullptr);
+
+    // 64 x 64 pixels for the 4 x 3 world: a sprite of 2 x 1.5 units is 32 x 32 pixels.
+    krelSetClearColor(0.2f, 0.4f, 0.6f);
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        PTexture fromSource = krelReadTextureChunk(p, s.name, tfNearest, tmModulate, 1);
+        PTexture fromTga = krelReadTextureChunk(p, (std::string(s.name) + ".tga").c_str(),
+                                                tfNearest, tmModulate, 1);
+        ASSERT_TRUE(fromSource && fromTga);
+        EXPECT_EQ(fromSource->BitsPerPixel, s.expected.bitsPerPixel);
+        EXPECT_EQ(fromSource->Width, fromTga->Width);
+        EXPECT_EQ(fromSource->Height, fromTga->Height);
+        PEasySprite left = krelAddEasySprite(0, 0, 0);
+        PEasySprite right = krelAddEasySprite(2, 0, 0);
+        left->Width = right->Width = 2;
+        left->Height = right->Height = 1.5f;
+        left->Texture = fromSource;
+        right->Texture = fromTga;
+        const Image frame = RenderAndCapture();
+        int drawn = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                ASSERT_EQ(frame.At(x, y), frame.At(x + 32, y)) << "pixel " << x << ", " << y;
+                drawn += frame.At(x, y) != 0x336699;
+            }
+        EXPECT_GT(drawn, 0) << "nothing drawn";
+        krelDeleteEasySprite(left);
+        krelDeleteEasySprite(right);
+        krelDeleteTexture(fromSource);
+        krelDeleteTexture(fromTga);
+    }
+    krelClosePack(p);
+}
+
+// A transparent palette entry shows the background through it, not a black box.
+TEST_F(KrelpakPacksInTheEngine, APaletteImageKeepsItsTransparencyOnScreen) {
+    WriteBytes(File("palette.png"), pngtest::PalettePng().Build());
+    ASSERT_EQ(Krelpak({"create", File("p.pak"), "-t", File("palette.png")}).status, 0);
+    PPackFile p = krelOpenPack(File("p.pak").c_str());
+    ASSERT_NE(p, nullptr);
+    PEasySprite s = krelAddEasySprite(0, 0, 0);
+    s->Width = 4; // 16 x 32 pixels a texel
+    s->Height = 3;
+    s->Texture = krelReadTextureChunk(p, "palette.png", tfNearest, tmModulate, 1);
+    krelClosePack(p);
+    ASSERT_NE(s->Texture, nullptr);
+    krelSetClearColor(0.2f, 0.4f, 0.6f);
+    const Image frame = RenderAndCapture();
+    EXPECT_TRUE(PixelIs(frame, 8, 16, 0x336699, 2, "palette_transparent")); // entry 0
+    EXPECT_TRUE(PixelIs(frame, 24, 16, 0x00FF00, 2, "palette_opaque"));     // entry 1
+    EXPECT_TRUE(PixelIs(frame, 40, 16, 0x1A33CC, 3, "palette_half"));       // entry 2, half blue
 }
 
 } // namespace

@@ -79,4 +79,15 @@ run_game() {
 # run path into the prefix by itself.
 LD_LIBRARY_PATH=$(dirname "$library") run_game "$work/pkg-config/game"
 run_game "$work/cmake/build/game"
+
+# The README's steps for a prefix of one's own, as written with DIR for the prefix: the program
+# they build finds the library through its run path alone.
+echo "== pkg-config under a prefix of one's own"
+custom=$(snippet sh 'PKG_CONFIG_PATH=DIR' | sed "s|DIR|$prefix|g")
+[ -n "$custom" ] || fail "no steps for a prefix of one's own in the README"
+mkdir -p "$work/prefix-steps"
+cp "$work/pkg-config/game.c" "$work/prefix-steps/game.c"
+(cd "$work/prefix-steps" && env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH bash -c "$custom") ||
+  fail "the README's steps for a prefix of one's own"
+LD_LIBRARY_PATH= run_game "$work/prefix-steps/game"
 echo "README snippets built and ran"

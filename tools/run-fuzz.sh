@@ -3,8 +3,8 @@
 # corpora (a quick regression run), or runs a real fuzz session of one target.
 #   tools/run-fuzz.sh                      replay every corpus
 #   tools/run-fuzz.sh pack_chunk 600       fuzz pack_chunk for 600 s on all cores
-# Targets: bmp, tga, pack_open, pack_chunk, dxt, font_metrics, session. Crashes are written as
-# crash-* in the current directory; replay one with build-fuzz/fuzz/<target>_fuzz crash-<hash>.
+# Targets: bmp, tga, pack_open, pack_chunk, dxt, font_metrics, session, png. Crashes are written
+# as crash-* in the current directory; replay one with build-fuzz/fuzz/<target>_fuzz crash-<hash>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

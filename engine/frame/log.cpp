@@ -1,11 +1,14 @@
 // The engine log: plain lines ending in CR LF, rewritten at each start. Its failures never end
 // the process: a file that cannot be created or written switches logging off for the run.
+// KREL_LOG=stderr copies every line to standard error as well, also before the file exists.
 #include "engine/frame/log.h"
 
 #include "engine/frame/frame.h"
+#include "engine/frame/load_log.h"
 #include "engine/platform/platform.h"
 #include "kestrel.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,22 @@ namespace {
 std::string g_path;
 std::FILE* g_file = nullptr;
 bool g_failed = false; // logging switched off after an error
+
+// A failed load logs its line on the thread that loads, which need not be the application
+// thread: lines are written one at a time.
+std::atomic_flag g_writing = ATOMIC_FLAG_INIT;
+struct OneWriter {
+    OneWriter() {
+        while (g_writing.test_and_set(std::memory_order_acquire))
+            g_writing.wait(true, std::memory_order_relaxed);
+    }
+    ~OneWriter() {
+        g_writing.clear(std::memory_order_release);
+        g_writing.notify_one();
+    }
+    OneWriter(const OneWriter&) = delete;
+    OneWriter& operator=(const OneWriter&) = delete;
+};
 
 void Fail(const char* what) {
     std::fprintf(stderr, "KestrelLib: cannot %s log file %s (%s); logging is off\n", what,
@@ -64,6 +83,7 @@ const std::string& Path() {
 void OpenLog() {
     if (HasOption(optNoLog)) return;
     {
+        const OneWriter one;
         if (g_file) std::fclose(g_file);
         g_file = nullptr;
         g_failed = false;
@@ -84,6 +104,8 @@ void OpenLog() {
 
 void Write(const char* text, bool openFile, bool closeFile) {
     if (HasOption(optNoLog)) return;
+    const OneWriter one;
+    Mirror(text);
     WriteLine(text, openFile, closeFile);
 }
 

@@ -1,11 +1,12 @@
 // Font metrics files: a bounded read of the whole file, then its header and widths.
 #include "engine/gui/font_metrics.h"
 
-#include "engine/platform/platform.h"
+#include "engine/frame/load_log.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace krel::gui {
 namespace {
@@ -23,12 +24,21 @@ size_t HeaderSize(MetricsLayout layout) {
     return layout == MetricsLayout::Grid ? kMetricsHeaderSize : kRowMetricsHeaderSize;
 }
 
+// Refuses with `reason` (into `why` when given).
+bool Refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
 } // namespace
 
-bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out, MetricsLayout layout) {
+bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out, MetricsLayout layout,
+                      std::string* why) {
     out = FontMetrics{};
     const size_t header = HeaderSize(layout);
-    if (!data || size < header) return false;
+    if (!data || size < header)
+        return Refuse(why, "damaged (" + std::to_string(size) + " bytes; the metrics header has " +
+                               std::to_string(header) + ")");
     const size_t count = ReadWord(data);
     FontMetrics m;
     m.firstChar = ReadWord(data + 2);
@@ -40,22 +50,26 @@ bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out, Metric
         m.columns = uint16_t(count);
         m.rows = 1;
     }
-    if (m.columns == 0 || m.rows == 0 || size - header < count) return false;
+    if (layout == MetricsLayout::Row && count == 0) return Refuse(why, "damaged (WidthCount is 0)");
+    if (m.columns == 0 || m.rows == 0)
+        return Refuse(why, "damaged (" + std::to_string(m.columns) + " columns, " +
+                               std::to_string(m.rows) + " rows)");
+    if (size - header < count)
+        return Refuse(why, "damaged (" + std::to_string(count) + " widths declared, " +
+                               std::to_string(size - header) + " present)");
     m.widths.assign(data + header, data + header + count);
     out = std::move(m);
     return true;
 }
 
-bool ReadFontMetricsFile(const char* name, MetricsLayout layout, FontMetrics& out) {
+bool ReadFontMetricsFile(const char* name, MetricsLayout layout, FontMetrics& out,
+                         std::string* why) {
     out = FontMetrics{};
-    if (!name) return false;
-    const std::string cut(name, strnlen(name, 255));
-    const int32_t file = plat::OpenFileExclusive(cut.c_str());
-    if (file < 0) return false;
     std::vector<uint8_t> bytes;
-    const bool read = plat::ReadWholeFile(file, bytes, HeaderSize(layout) + 0xFFFF);
-    plat::CloseFile(file);
-    return read && ParseFontMetrics(bytes.data(), bytes.size(), out, layout);
+    std::string reason;
+    if (!log::ReadNamedFile(name, HeaderSize(layout) + 0xFFFF, bytes, reason))
+        return Refuse(why, std::move(reason));
+    return ParseFontMetrics(bytes.data(), bytes.size(), out, layout, why);
 }
 
 std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& m) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace krel::gui {
@@ -27,13 +28,15 @@ struct FontMetrics {
     std::vector<uint8_t> widths;
 };
 // Reads a metrics file held in data[0..size). False when the file is shorter than its header
-// and widths, or its grid has no cell (a row layout with a WidthCount of 0).
+// and widths, or its grid has no cell (a row layout with a WidthCount of 0); the reason goes
+// into `why`, when given, in the words of the load log.
 bool ParseFontMetrics(const uint8_t* data, size_t size, FontMetrics& out,
-                      MetricsLayout layout = MetricsLayout::Grid);
+                      MetricsLayout layout = MetricsLayout::Grid, std::string* why = nullptr);
 // Reads the metrics file `name` (cut to 255 characters, opened without sharing; at most its
 // header and 65535 widths are read). False when it cannot be opened or read whole, or
-// ParseFontMetrics refuses it.
-bool ReadFontMetricsFile(const char* name, MetricsLayout layout, FontMetrics& out);
+// ParseFontMetrics refuses it; the reason goes into `why`, when given.
+bool ReadFontMetricsFile(const char* name, MetricsLayout layout, FontMetrics& out,
+                         std::string* why = nullptr);
 // The bytes of a grid metrics file (at most 65535 widths are written).
 std::vector<uint8_t> EncodeFontMetrics(const FontMetrics& metrics);
 

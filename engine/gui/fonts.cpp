@@ -3,6 +3,7 @@
 #include "engine/gui/fonts.h"
 
 #include "engine/frame/lifetime.h"
+#include "engine/frame/load_log.h"
 #include "engine/frame/log.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/platform.h"
@@ -167,19 +168,35 @@ uint64_t GenFontPeakBytes(const FontRequest& r) {
     return std::max({building, 5 * atlas, 8 * atlas});
 }
 
-AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
-    out = FontAtlas{};
-    if (request.maxColumns == 0 || request.lastChar < request.firstChar)
-        return AtlasResult::BadRequest;
+std::string RequestRefusal(const FontRequest& request) {
+    if (request.maxColumns == 0) return "MaxColumns is 0";
+    if (request.lastChar < request.firstChar)
+        return "LastChar " + std::to_string(request.lastChar) + " is below FirstChar " +
+               std::to_string(request.firstChar);
     if (uint64_t(request.margin) * 2 >= request.cellWidth ||
         uint64_t(request.margin) * 2 >= request.cellHeight)
-        return AtlasResult::BadRequest;
+        return "a margin of " + std::to_string(request.margin) + " is half a cell of " +
+               std::to_string(request.cellWidth) + " x " + std::to_string(request.cellHeight) +
+               " or more";
     const uint32_t count = uint32_t(request.lastChar) - request.firstChar + 1;
     const uint32_t columns = count < request.maxColumns ? count : request.maxColumns;
     const uint32_t rows = (count + columns - 1) / columns;
     const uint64_t width = uint64_t(request.cellWidth) * columns;
     const uint64_t height = uint64_t(request.cellHeight) * rows;
-    if (width > kMaxAtlasSide || height > kMaxAtlasSide) return AtlasResult::BadRequest;
+    if (width > kMaxAtlasSide || height > kMaxAtlasSide)
+        return "the atlas would be " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels; a side may be " + std::to_string(kMaxAtlasSide);
+    return std::string();
+}
+
+AtlasResult BuildFontAtlas(const FontRequest& request, FontAtlas& out) {
+    out = FontAtlas{};
+    if (!RequestRefusal(request).empty()) return AtlasResult::BadRequest;
+    const uint32_t count = uint32_t(request.lastChar) - request.firstChar + 1;
+    const uint32_t columns = count < request.maxColumns ? count : request.maxColumns;
+    const uint32_t rows = (count + columns - 1) / columns;
+    const uint64_t width = uint64_t(request.cellWidth) * columns;
+    const uint64_t height = uint64_t(request.cellHeight) * rows;
 
     std::unique_ptr<plat::FontFace, FaceCloser> face(
         plat::OpenFontFace(request.face, request.size, request.symbol));
@@ -248,8 +265,12 @@ extern "C" {
 KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixelsX,
                            uint32_t CellPixelsY, uint16_t FirstChar, uint16_t LastChar,
                            uint16_t MaxColumns, uint16_t Margin, uint8_t Symbol) {
+    auto fail = [FontName](const std::string& why) {
+        log::LoadFailed("krelGenFont", {FontName}, why);
+        return nullptr;
+    };
     // The atlas goes into a texture: nothing without the rendering context.
-    if (!plat::HasGLContext()) return nullptr;
+    if (!plat::HasGLContext()) return fail(log::kNoContext);
     FontRequest request;
     request.size = Size;
     request.face = FontName;
@@ -269,10 +290,19 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
         return nullptr;
     }
     FontAtlas atlas;
-    if (BuildFontAtlas(request, atlas) != AtlasResult::Ok) return nullptr;
+    switch (BuildFontAtlas(request, atlas)) {
+    case AtlasResult::Ok:
+        break;
+    case AtlasResult::BadRequest:
+        return fail("unsupported request (" + RequestRefusal(request) + ")");
+    case AtlasResult::NoFace:
+        return fail("no installed face can be opened at size " + std::to_string(Size));
+    case AtlasResult::NoMemory:
+        return fail(log::kOutOfMemory);
+    }
 
     PFont font = NewFont(atlas.firstChar, atlas.lastChar, atlas.columns, atlas.rows, atlas.widths);
-    if (!font) return nullptr;
+    if (!font) return fail(log::kOutOfMemory);
     try {
         const std::vector<uint8_t> rgba = AtlasRgba(atlas);
         atlas.coverage = {};
@@ -283,18 +313,23 @@ KREL_API PFont krelGenFont(int32_t Size, const char* FontName, uint32_t CellPixe
     }
     if (!font->Texture) {
         DiscardFont(font);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     return font;
 }
 
 KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
+    auto fail = [FontFile, TextureFile](const std::string& why) {
+        log::LoadFailed("krelLoadFont", {FontFile, TextureFile}, why);
+        return nullptr;
+    };
     FontMetrics metrics;
-    if (!ReadFontMetricsFile(FontFile, MetricsLayout::Grid, metrics)) return nullptr;
+    std::string why;
+    if (!ReadFontMetricsFile(FontFile, MetricsLayout::Grid, metrics, &why)) return fail(why);
 
     PFont font =
         NewFont(metrics.firstChar, metrics.lastChar, metrics.columns, metrics.rows, metrics.widths);
-    if (!font) return nullptr;
+    if (!font) return fail(log::kOutOfMemory);
     if (TextureFile)
         font->Texture = krelAddTexture(TextureFile, tfLinear, tmModulate, tcqRGBA_DXT3, 1, 1, 0);
     return font;

@@ -54,6 +54,9 @@ enum class AtlasResult {
     NoFace,     // no face could be opened at that size
     NoMemory,
 };
+// Why BuildFontAtlas refuses a request as BadRequest ("MaxColumns is 0", ...); "" when it
+// does not.
+std::string RequestRefusal(const FontRequest& request);
 // The most memory krelGenFont may take at its peak for a request, estimated from its sizes
 // before anything is allocated (0 for a request without characters or columns).
 uint64_t GenFontPeakBytes(const FontRequest& request);

@@ -5,6 +5,9 @@
 #include "engine/platform/platform.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,23 +15,46 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace krel::plat {
+namespace {
+
+// The system's text for an error number, starting in lower case ("permission denied").
+std::string ErrorText(int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+    return text;
+}
+
+} // namespace
 
 bool FileExists(const char* path) {
     struct stat st;
     return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int32_t OpenFileExclusive(const char* path) {
-    if (!path || !*path) return -1;
+int32_t OpenFileExclusive(const char* path, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return -1;
+    };
+    if (!path || !*path) return fail("no file name");
     // Non-blocking so that a FIFO given as a file name cannot stall the open.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+    if (fd < 0) return fail(ErrorText(errno));
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    std::string refused;
+    if (fstat(fd, &st) != 0)
+        refused = ErrorText(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = "not a regular file";
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        refused = errno == EWOULDBLOCK ? "in use: another open holds it" : ErrorText(errno);
+    if (!refused.empty()) {
         close(fd);
-        return -1;
+        return fail(std::move(refused));
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -75,6 +101,26 @@ void CloseFile(int32_t handle) {
     if (handle < 0) return;
     flock(handle, LOCK_UN);
     close(handle);
+}
+
+std::string NameDifferingInCase(const char* path) {
+    if (!path || !*path) return std::string();
+    const std::string full(path);
+    const size_t cut = full.rfind('/');
+    const std::string dir = cut == std::string::npos ? "." : full.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? full : full.substr(cut + 1);
+    if (name.empty()) return std::string();
+    DIR* d = opendir(dir.c_str());
+    if (!d) return std::string();
+    std::string found;
+    while (const dirent* e = readdir(d)) {
+        if (e->d_name != name && strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
 }
 
 bool DirectoryWritable(const char* dir) {

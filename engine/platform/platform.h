@@ -217,8 +217,12 @@ DeviceRead ReadJoystick(InputDevices* set, DIJOYSTATE2& state);
 // True when `path` names an existing regular file (a directory does not count).
 bool FileExists(const char* path);
 // Opens an existing regular file read-only with the exclusive lock. Returns a handle >= 0, or -1
-// when the file is missing, not a regular file, cannot be opened or is locked by another open.
-int32_t OpenFileExclusive(const char* path);
+// when the file is missing, not a regular file, cannot be opened or is locked by another open;
+// then `why`, when given, receives the reason in a few words ("permission denied", ...).
+int32_t OpenFileExclusive(const char* path, std::string* why = nullptr);
+// The name of an entry of `path`'s directory that equals its last component but for the case
+// of ASCII letters ("Ship.bmp" for "gfx/ship.bmp"); "" when there is none.
+std::string NameDifferingInCase(const char* path);
 // Size in bytes of an open file; -1 on failure.
 int64_t FileSize(int32_t handle);
 // Reads up to `size` bytes from absolute position `offset` into `buffer` (independent of any

@@ -4,6 +4,7 @@
 
 #include "engine/frame/build.h"
 #include "engine/frame/frame.h"
+#include "engine/frame/load_log.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/image_readers.h"
 
@@ -13,14 +14,22 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace krel::images {
 namespace {
+
+using log::CannotBeRead;
+using log::Damaged;
+using log::kNoFileName;
+using log::kOutOfMemory;
+using log::NotFound;
 
 // DevIL's published types and constants, as far as the engine uses them.
 using ILenum = unsigned int;
@@ -36,8 +45,15 @@ constexpr ILenum IL_UNSIGNED_BYTE = 0x1401;
 constexpr ILenum IL_IMAGE_WIDTH = 0x0DE4;
 constexpr ILenum IL_IMAGE_HEIGHT = 0x0DE5;
 constexpr ILenum IL_IMAGE_BITS_PER_PIXEL = 0x0DE9;
+constexpr ILenum IL_IMAGE_FORMAT = 0x0DEA;
+constexpr ILenum IL_PALETTE_TYPE = 0x0DEC;
 constexpr ILenum IL_IMAGE_ORIGIN = 0x0DFE;
 constexpr ILint IL_ORIGIN_UPPER_LEFT = 0x0602;
+constexpr ILenum IL_NO_ERROR = 0x0000;
+constexpr ILenum IL_OUT_OF_MEMORY = 0x0502;
+constexpr ILenum IL_FORMAT_NOT_SUPPORTED = 0x0503;
+constexpr ILenum IL_COULD_NOT_OPEN_FILE = 0x050A;
+constexpr ILenum IL_INVALID_EXTENSION = 0x050B;
 
 struct DevIL {
     void* library = nullptr;
@@ -50,6 +66,8 @@ struct DevIL {
     void (*ilGenImages)(ILsizei, ILuint*) = nullptr;
     void (*ilShutDown)() = nullptr;
     void (*ilDeleteImages)(ILsizei, const ILuint*) = nullptr;
+    // Not needed to read images: only asked for the reason of a failed load when present.
+    ILenum (*ilGetError)() = nullptr;
 };
 DevIL g_il;
 const char* g_libraryName = kDevILLibrary;
@@ -84,24 +102,106 @@ uint32_t MaxTextureSide() {
     return side > 0 ? uint32_t(side) : 0;
 }
 
+// Refuses with `reason`.
+bool Refuse(std::string& why, std::string reason) {
+    why = std::move(reason);
+    return false;
+}
+
 // True when both sides are at least 1, the image, decoded at `bytesPerPixel`, stays within the
 // readers' cap, and both sides lie within the driver's largest texture side, unless the build
-// lets the mipmap builder scale a larger image down (its cost is the load's estimated peak).
-bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps) {
+// lets the mipmap builder scale a larger image down (its cost is the load's estimated peak);
+// otherwise false with the reason.
+bool SidesFit(uint64_t width, uint64_t height, unsigned bytesPerPixel, bool mipmaps,
+              std::string& why) {
     const uint32_t maxSide = MaxTextureSide();
-    if (maxSide == 0) return false; // no rendering context
+    if (maxSide == 0) return Refuse(why, log::kNoContext);
     const bool scaledDown = mipmaps && ThisBuild().rules.mipmapsScaleLargeImages;
-    return width >= 1 && height >= 1 && (scaledDown || (width <= maxSide && height <= maxSide)) &&
-           width * height * bytesPerPixel <= kMaxImageBytes;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1) return Refuse(why, Damaged("size " + size));
+    if (!scaledDown && (width > maxSide || height > maxSide))
+        return Refuse(why, "unsupported size (" + size + "; the driver's largest texture side is " +
+                               std::to_string(maxSide) + ")");
+    if (width * height * bytesPerPixel > kMaxImageBytes)
+        return Refuse(why, OverImageBudget(width, height));
+    return true;
 }
 
 // The one size check of every path, made before anything of the image's size is allocated:
 // the sides, the readers' cap, and the estimated peak of the whole load.
 bool LoadFits(uint64_t width, uint64_t height, unsigned bytesPerPixel, uint64_t heldBytes,
-              bool mipmaps) {
-    return SidesFit(width, height, bytesPerPixel, mipmaps) &&
-           LoadPeakBytes(uint32_t(width), uint32_t(height), bytesPerPixel, heldBytes, mipmaps,
-                         MaxTextureSide()) <= kMaxLoadBytes;
+              bool mipmaps, std::string& why) {
+    if (!SidesFit(width, height, bytesPerPixel, mipmaps, why)) return false;
+    const uint64_t peak = LoadPeakBytes(uint32_t(width), uint32_t(height), bytesPerPixel, heldBytes,
+                                        mipmaps, MaxTextureSide());
+    if (peak <= kMaxLoadBytes) return true;
+    return Refuse(why, "over the memory budget (" + std::to_string(width) + " x " +
+                           std::to_string(height) + (mipmaps ? " with mipmaps" : "") +
+                           " needs about " + std::to_string((peak + (1 << 20) - 1) >> 20) +
+                           " MiB; a load may use " + std::to_string(kMaxLoadBytes >> 20) + " MiB)");
+}
+
+// Extensions of formats that DevIL reads and the engine's own readers do not.
+bool DevILExtension(std::string ext) {
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr const char* kKnown[] = {
+        ".png", ".jpg", ".jpeg", ".jpe", ".gif", ".pcx", ".psd", ".dds", ".tif",  ".tiff",
+        ".ico", ".cur", ".pbm",  ".pgm", ".ppm", ".pnm", ".sgi", ".rgb", ".rgba", ".bw",
+        ".lbm", ".iff", ".hdr",  ".mng", ".jng", ".pic", ".pix", ".wal", ".xpm",  ".psp",
+        ".dcx", ".jp2", ".exr",  ".blp", ".dpx", ".vtf", ".ktx"};
+    for (const char* known : kKnown)
+        if (ext == known) return true;
+    return false;
+}
+
+// Why the engine's own readers refuse a file by its extension.
+std::string ExtensionRefused(const std::string& ext) {
+    std::string lower = ext;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string quoted = "\"" + ext + "\"";
+    if (lower == ".bmp" || lower == ".tga")
+        return "unsupported format (extension " + quoted +
+               ": without optDevIL only \".bmp\" and \".tga\" in lower case are read)";
+    if (DevILExtension(ext))
+        return "format needs optDevIL (" + quoted +
+               "; without it only \".bmp\" and \".tga\" are read)";
+    return "unsupported format (" + (ext.empty() ? std::string("no extension") : quoted) +
+           "; without optDevIL only \".bmp\" and \".tga\" are read)";
+}
+
+// Empties DevIL's stack of errors (a load that succeeds may leave some behind).
+void DrainDevILErrors() {
+    if (!g_il.ilGetError) return;
+    for (int i = 0; i < 64 && g_il.ilGetError() != IL_NO_ERROR; ++i) {
+    }
+}
+
+// The reason DevIL gives for its last failed load.
+std::string DevILFailure() {
+    const ILenum error = g_il.ilGetError ? g_il.ilGetError() : IL_NO_ERROR;
+    DrainDevILErrors();
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", error);
+    switch (error) {
+    case IL_NO_ERROR:
+        return "DevIL could not read it";
+    case IL_OUT_OF_MEMORY:
+        return kOutOfMemory;
+    case IL_FORMAT_NOT_SUPPORTED:
+    case IL_INVALID_EXTENSION:
+        return std::string("unsupported format (DevIL error ") + code + ")";
+    case IL_COULD_NOT_OPEN_FILE:
+        return CannotBeRead(std::string("DevIL error ") + code);
+    default:
+        return Damaged(std::string("DevIL error ") + code);
+    }
+}
+
+// True when the bound DevIL image carries alpha.
+bool DevILImageHasAlpha() {
+    return DevILHasAlpha(g_il.ilGetInteger(IL_IMAGE_FORMAT), g_il.ilGetInteger(IL_PALETTE_TYPE));
 }
 
 bool HasTgaExtension(const std::string& name) {
@@ -112,8 +212,8 @@ bool HasTgaExtension(const std::string& name) {
 }
 
 // Reads an image through DevIL into a new DevIL image that keeps the pixels.
-bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
-    if (!DevILBound()) return false;
+bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out, std::string& why) {
+    if (!DevILBound()) return Refuse(why, "DevIL is not loaded (krelClearTextures released it)");
     // DevIL allocates what a BMP or TGA header declares, however short the file: such headers
     // are checked before DevIL sees them.
     const int32_t file = plat::OpenFileExclusive(fileName);
@@ -123,31 +223,37 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
         plat::CloseFile(file);
         uint32_t w = 0, h = 0;
         if (DeclaredSides(head, got, HasTgaExtension(fileName), w, h) &&
-            !SidesFit(w, h, 3, mipmaps))
+            !SidesFit(w, h, 3, mipmaps, why))
             return false;
     }
+    DrainDevILErrors();
     ILuint image = 0;
     g_il.ilGenImages(1, &image);
     g_il.ilBindImage(image);
     if (!g_il.ilLoad(IL_TYPE_UNKNOWN, fileName)) {
+        why = DevILFailure();
         g_il.ilDeleteImages(1, &image);
         return false;
     }
     const ILint width = g_il.ilGetInteger(IL_IMAGE_WIDTH);
     const ILint height = g_il.ilGetInteger(IL_IMAGE_HEIGHT);
     const ILint bits = g_il.ilGetInteger(IL_IMAGE_BITS_PER_PIXEL);
-    const uint8_t bpp = bits == 32 ? 32 : 24;
+    // Images with alpha of any depth (a palette with transparent entries, grey and alpha, 16
+    // bits per channel) become RGBA, so that their transparency is kept.
+    const uint8_t bpp = bits == 32 || DevILImageHasAlpha() ? 32 : 24;
     // DevIL's own image stays while it is converted and while the engine scales its data.
     const uint64_t held = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) *
                           uint64_t(std::max((bits + 7) / 8, 1));
-    if (width <= 0 || height <= 0 ||
-        !LoadFits(uint64_t(width), uint64_t(height), bpp / 8, held, mipmaps)) {
+    if (!LoadFits(uint64_t(std::max(width, 0)), uint64_t(std::max(height, 0)), bpp / 8, held,
+                  mipmaps, why)) {
         g_il.ilDeleteImages(1, &image);
         return false;
     }
     const bool converted = g_il.ilConvertImage(bpp == 32 ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE);
     uint8_t* data = converted ? g_il.ilGetData() : nullptr;
     if (!data) {
+        why = std::string(kOutOfMemory) + " (DevIL could not convert it to 8-bit RGB" +
+              (bpp == 32 ? "A)" : ")");
         g_il.ilDeleteImages(1, &image);
         return false;
     }
@@ -161,28 +267,30 @@ bool ReadWithDevIL(const char* fileName, bool mipmaps, ImageSource& out) {
 // Reads a .bmp or .tga file with the engine's readers. The header decides first: the file is
 // read only when the image fits, and only as far as the decoder can use it.
 bool ReadWithEngine(const std::string& name, const std::string& extension, bool mipmaps,
-                    ImageSource& out) {
+                    ImageSource& out, std::string& why) {
     const bool bmp = extension == ".bmp";
-    if (!bmp && extension != ".tga") return false;
-    const int32_t file = plat::OpenFileExclusive(name.c_str());
-    if (file < 0) return false;
+    if (!bmp && extension != ".tga") return Refuse(why, ExtensionRefused(extension));
+    const int32_t file = plat::OpenFileExclusive(name.c_str(), &why);
+    if (file < 0) return Refuse(why, CannotBeRead(why));
     uint8_t head[kBMPHeaderBytes];
     const size_t got = plat::ReadFileAt(file, 0, head, sizeof head);
     ImageHeader header;
-    const bool known = bmp ? ReadBMPHeader(head, got, header) : ReadTGAHeader(head, got, header);
+    const bool known =
+        bmp ? ReadBMPHeader(head, got, header, &why) : ReadTGAHeader(head, got, header, &why);
     const int64_t fileSize = plat::FileSize(file);
     const uint64_t want =
         std::min<uint64_t>(uint64_t(std::max<int64_t>(fileSize, 0)), header.fileBytes);
     std::vector<uint8_t> bytes;
-    const bool read =
-        known && fileSize >= 0 &&
-        LoadFits(header.width, header.height, header.bitsPerPixel / 8, want, mipmaps) &&
-        want <= SIZE_MAX && plat::ReadWholeFile(file, bytes, size_t(want));
+    bool read =
+        known && LoadFits(header.width, header.height, header.bitsPerPixel / 8, want, mipmaps, why);
+    if (read &&
+        (fileSize < 0 || want > SIZE_MAX || !plat::ReadWholeFile(file, bytes, size_t(want))))
+        read = Refuse(why, CannotBeRead("read error"));
     plat::CloseFile(file);
     if (!read) return false;
     DecodedImage image;
-    const bool ok = bmp ? DecodeBMP(bytes.data(), bytes.size(), image)
-                        : DecodeTGA(bytes.data(), bytes.size(), image);
+    const bool ok = bmp ? DecodeBMP(bytes.data(), bytes.size(), image, &why)
+                        : DecodeTGA(bytes.data(), bytes.size(), image, &why);
     if (!ok) return false;
     out =
         ImageSource{image.pixels.release(), true, 0, image.width, image.height, image.bitsPerPixel};
@@ -191,16 +299,17 @@ bool ReadWithEngine(const std::string& name, const std::string& extension, bool 
 
 } // namespace
 
-bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out) {
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out, std::string& why) {
     out = ImageSource{};
-    if (!fileName) return false;
+    if (!fileName) return Refuse(why, kNoFileName);
     const std::string name(fileName, strnlen(fileName, 255));
-    if (!plat::FileExists(name.c_str())) return false;
-    if (!HasOption(kDevILOption)) return ReadWithEngine(name, Extension(name), mipmaps, out);
+    if (!plat::FileExists(name.c_str())) return Refuse(why, NotFound(name.c_str()));
+    if (!HasOption(kDevILOption)) return ReadWithEngine(name, Extension(name), mipmaps, out, why);
     // DevIL opens the whole name: one longer than the name tested above may be another file
     // altogether (a FIFO that would block the load for ever), so it is refused.
-    if (fileName[name.size()] != '\0') return false;
-    return ReadWithDevIL(name.c_str(), mipmaps, out);
+    if (fileName[name.size()] != '\0')
+        return Refuse(why, CannotBeRead("with optDevIL a name may have at most 255 characters"));
+    return ReadWithDevIL(name.c_str(), mipmaps, out, why);
 }
 
 void ReleaseImage(ImageSource& s) {
@@ -287,6 +396,7 @@ bool LoadDevIL() {
         plat::MessageBox(failure.c_str(), "Krel");
         return false;
     }
+    bind(il.ilGetError, "ilGetError"); // optional: only for the reasons of failed loads
     g_il = il;
     g_il.ilInit();
     return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace krel::images {
 
@@ -22,14 +23,25 @@ struct ImageSource {
     uint8_t bitsPerPixel = 0; // 24 or 32
 };
 
+// True when a DevIL image of `format` (IL_IMAGE_FORMAT) carries alpha: an alpha channel, or a
+// palette whose `paletteType` (IL_PALETTE_TYPE) has alpha, as a palette PNG with a tRNS chunk.
+// Such images are read as RGBA whatever their depth, so that their transparency is kept.
+inline bool DevILHasAlpha(int format, int paletteType) {
+    constexpr int kColourIndex = 0x1900, kRGBA = 0x1908, kBGRA = 0x80E1, kGreyAlpha = 0x190A;
+    constexpr int kPaletteRGBA = 0x0403, kPaletteBGRA = 0x0406;
+    if (format == kColourIndex) return paletteType == kPaletteRGBA || paletteType == kPaletteBGRA;
+    return format == kRGBA || format == kBGRA || format == kGreyAlpha;
+}
+
 // Reads an image file: the name up to its first 255 characters must name an existing regular
 // file; with optDevIL it is read through DevIL (into a new DevIL image that keeps the pixels),
 // a longer name being refused then, since DevIL would open the whole name; otherwise a ".bmp" or
 // ".tga" file (extension compared case-sensitively) with the engine's readers. Images that
 // would not fit the driver (unless the build lets the mipmap builder scale them down for an
 // upload with `mipmaps`) or the load's memory cap are refused before they are read in full.
-// False, with nothing held, when the file cannot be read.
-bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out);
+// False, with nothing held and the reason in `why` (in the words of the load log), when the
+// file cannot be read.
+bool ReadImageFile(const char* fileName, bool mipmaps, ImageSource& out, std::string& why);
 // Releases what a source holds (its engine buffer or its DevIL image).
 void ReleaseImage(ImageSource& source);
 

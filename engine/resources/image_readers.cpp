@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace krel::images {
 namespace {
@@ -22,6 +23,16 @@ PixelBuffer Allocate(uint64_t bytes) {
     return PixelBuffer(static_cast<uint8_t*>(std::calloc(size_t(bytes), 1)));
 }
 
+// Refuses with `reason` (into `why` when given).
+bool Refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+std::string UnsupportedDepth(unsigned bits) {
+    return "unsupported bits per pixel (" + std::to_string(bits) + "; 24 and 32 are read)";
+}
+
 // Blue-green-red(-alpha) to red-green-blue(-alpha) for `count` pixels.
 void SwapRedBlue(uint8_t* p, uint64_t count, unsigned bytesPerPixel) {
     for (uint64_t i = 0; i < count; ++i, p += bytesPerPixel)
@@ -30,22 +41,34 @@ void SwapRedBlue(uint8_t* p, uint64_t count, unsigned bytesPerPixel) {
 
 } // namespace
 
-bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out) {
-    if (!data || size < kBMPHeaderBytes) return false; // file header + information header
-    if (data[0] != 'B' || data[1] != 'M') return false;
+std::string OverImageBudget(uint64_t width, uint64_t height) {
+    return "over the memory budget (" + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; an image may decode to " + std::to_string(kMaxImageBytes >> 20) + " MiB)";
+}
+
+bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out, std::string* why) {
+    if (!data || size < 2 || data[0] != 'B' || data[1] != 'M')
+        return Refuse(why, "unsupported format (not a BMP file: no \"BM\" signature)");
+    if (size < kBMPHeaderBytes) // file header + information header
+        return Refuse(why, "damaged (shorter than the BMP headers)");
     const uint32_t pixelOffset = U32(data + 10);
     const uint8_t* info = data + 14;
     const int32_t width = int32_t(U32(info + 4));
     const int32_t height = int32_t(U32(info + 8));
     const uint16_t bits = U16(info + 14);
     const uint32_t compression = U32(info + 16);
-    if ((bits != 24 && bits != 32) || compression != 0) return false;
+    if (bits != 24 && bits != 32) return Refuse(why, UnsupportedDepth(bits));
+    if (compression != 0)
+        return Refuse(why, "unsupported format (compressed BMP, compression " +
+                               std::to_string(compression) + ")");
     // Rows are stored bottom to top; a negative height marks top-to-bottom storage.
-    if (width <= 0 || height == 0 || height == INT32_MIN) return false;
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return Refuse(why, "damaged (width " + std::to_string(width) + ", height " +
+                               std::to_string(height) + ")");
     const uint64_t w = uint64_t(width);
     const uint64_t h = height < 0 ? uint64_t(-int64_t(height)) : uint64_t(height);
     const uint64_t rowBytes = w * (bits / 8);
-    if (rowBytes * h > kMaxImageBytes) return false;
+    if (rowBytes * h > kMaxImageBytes) return Refuse(why, OverImageBudget(w, h));
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3); // stored rows pad to 4 bytes
     out.width = uint32_t(w);
     out.height = uint32_t(h);
@@ -54,8 +77,9 @@ bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out) {
     return true;
 }
 
-bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out) {
-    if (!data || size < kTGAHeaderBytes) return false;
+bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out, std::string* why) {
+    if (!data || size < kTGAHeaderBytes)
+        return Refuse(why, "damaged (shorter than the TGA header)");
     const uint8_t idLength = data[0];
     const uint8_t colourMapType = data[1];
     const uint8_t imageType = data[2];
@@ -63,13 +87,19 @@ bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out) {
     const uint16_t height = U16(data + 14);
     const uint8_t depth = data[16];
     const uint8_t descriptor = data[17];
-    if (colourMapType != 0 || (depth != 24 && depth != 32)) return false;
-    if (descriptor & 0x20) return false; // top-left origin: only bottom-left images are read
-    if (imageType != 2 && imageType != 10) return false;
-    if (width == 0 || height == 0) return false;
+    if (colourMapType != 0) return Refuse(why, "unsupported format (colour-mapped TGA)");
+    if (depth != 24 && depth != 32) return Refuse(why, UnsupportedDepth(depth));
+    // Top-left origin: only bottom-left images are read.
+    if (descriptor & 0x20) return Refuse(why, "unsupported format (TGA stored top row first)");
+    if (imageType != 2 && imageType != 10)
+        return Refuse(why, "unsupported format (TGA image type " + std::to_string(imageType) +
+                               "; true-colour types 2 and 10 are read)");
+    if (width == 0 || height == 0)
+        return Refuse(why, "damaged (width " + std::to_string(width) + ", height " +
+                               std::to_string(height) + ")");
     const uint64_t pixels = uint64_t(width) * height;
     const uint64_t bytes = pixels * (depth / 8);
-    if (bytes > kMaxImageBytes) return false;
+    if (bytes > kMaxImageBytes) return Refuse(why, OverImageBudget(width, height));
     out.width = width;
     out.height = height;
     out.bitsPerPixel = depth;
@@ -100,10 +130,10 @@ bool DeclaredSides(const uint8_t* data, size_t size, bool tga, uint32_t& width, 
     return false;
 }
 
-bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
+bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out, std::string* why) {
     out = DecodedImage{};
     ImageHeader header;
-    if (!ReadBMPHeader(data, size, header)) return false;
+    if (!ReadBMPHeader(data, size, header, why)) return false;
     const uint32_t pixelOffset = U32(data + 10);
     const bool topDown = int32_t(U32(data + 22)) < 0;
     const uint64_t w = header.width;
@@ -111,10 +141,11 @@ bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
     const unsigned bpp = header.bitsPerPixel / 8;
     const uint64_t rowBytes = w * bpp;
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
-    if (pixelOffset >= size) return false;
+    if (pixelOffset >= size)
+        return Refuse(why, "damaged (pixel data starts past the end of the file)");
 
     PixelBuffer pixels = Allocate(rowBytes * h);
-    if (!pixels) return false;
+    if (!pixels) return Refuse(why, "out of memory");
     uint64_t rowsRead = 0;
     for (uint64_t row = 0; row < h; ++row) {
         const uint64_t at = pixelOffset + row * stride;
@@ -136,18 +167,18 @@ bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out) {
     return true;
 }
 
-bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out) {
+bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out, std::string* why) {
     out = DecodedImage{};
     ImageHeader header;
-    if (!ReadTGAHeader(data, size, header)) return false;
+    if (!ReadTGAHeader(data, size, header, why)) return false;
     const uint8_t imageType = data[2];
     const size_t start = kTGAHeaderBytes + data[0]; // after the image ID
-    if (start >= size) return false;
+    if (start >= size) return Refuse(why, "damaged (no pixel data after the header)");
 
     const unsigned bpp = header.bitsPerPixel / 8;
     const uint64_t total = uint64_t(header.width) * header.height * bpp;
     PixelBuffer pixels = Allocate(total);
-    if (!pixels) return false;
+    if (!pixels) return Refuse(why, "out of memory");
     uint8_t* dst = pixels.get();
     uint64_t written = 0;
     size_t pos = start;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace krel::images {
 
@@ -39,9 +40,11 @@ struct ImageHeader {
     uint64_t fileBytes = 0;
 };
 // Reads the header at the start of a BMP (first 54 bytes) or TGA (first 18 bytes) file and
-// checks it as the decoder does; false for a header the decoder refuses, sizes included.
-bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out);
-bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out);
+// checks it as the decoder does; false for a header the decoder refuses, sizes included. Every
+// refusal puts its reason into `why`, when given, in the words of the load log ("unsupported
+// bits per pixel (8; ...)", "damaged (...)", ...).
+bool ReadBMPHeader(const uint8_t* data, size_t size, ImageHeader& out, std::string* why = nullptr);
+bool ReadTGAHeader(const uint8_t* data, size_t size, ImageHeader& out, std::string* why = nullptr);
 // Bytes a caller should read before ReadBMPHeader / ReadTGAHeader.
 constexpr size_t kBMPHeaderBytes = 54;
 constexpr size_t kTGAHeaderBytes = 18;
@@ -54,9 +57,12 @@ bool DeclaredSides(const uint8_t* data, size_t size, bool tga, uint32_t& width, 
 
 // Decode a whole file held in data[0..size). False (and `out` left empty) when the file is
 // refused: wrong signature or kind, unsupported depth or compression, zero or absurd sizes,
-// a header or pixel-data start that lies outside the file. Pixel data that ends early leaves
-// the rest of the image zero.
-bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out);
-bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out);
+// a header or pixel-data start that lies outside the file; the reason goes into `why` as with
+// the header readers. Pixel data that ends early leaves the rest of the image zero.
+bool DecodeBMP(const uint8_t* data, size_t size, DecodedImage& out, std::string* why = nullptr);
+bool DecodeTGA(const uint8_t* data, size_t size, DecodedImage& out, std::string* why = nullptr);
+
+// The reason for an image whose decoded size exceeds kMaxImageBytes.
+std::string OverImageBudget(uint64_t width, uint64_t height);
 
 } // namespace krel::images

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <strings.h>
 #include <limits>
 #include <utility>
 
@@ -24,6 +26,16 @@ size_t ReadMemory(const void* context, uint64_t offset, void* buffer, size_t cou
     const auto* bytes = static_cast<const uint8_t*>(context);
     std::memcpy(buffer, bytes + offset, count);
     return count;
+}
+
+// Refuses with `reason` (into `why` when given).
+bool Refuse(std::string* why, std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+}
+
+std::string Number(uint64_t n) {
+    return std::to_string(n);
 }
 
 size_t BlockBytes(TTextureCompressionQuality compression) {
@@ -51,18 +63,27 @@ Source MemorySource(const uint8_t* data, size_t size) {
     return s;
 }
 
-bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks) {
-    uint8_t header[kHeaderBytes];
-    if (!source.Read(0, header, sizeof header)) return false;
-    if (std::memcmp(header, kSignature, sizeof kSignature) != 0) return false;
+bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks, std::string* why) {
+    uint8_t header[kHeaderBytes] = {};
+    if (!source.Read(0, header, size_t(std::min<uint64_t>(source.size, sizeof header))))
+        return Refuse(why, "cannot be read (read error in the header)");
+    if (std::memcmp(header, kSignature, sizeof kSignature) != 0)
+        return Refuse(why, "not a pack file (no \"KestrelPakage_v1\" signature)");
+    if (source.size < sizeof header)
+        return Refuse(why, "damaged (the file ends inside the pack header)");
     const uint32_t n = U32(header + 16);
     // The whole directory must be in the file, and its count is capped.
-    if (n > kMaxChunkCount || uint64_t(n) * kEntryBytes > source.size - kHeaderBytes) return false;
+    if (n > kMaxChunkCount)
+        return Refuse(why, "damaged (" + Number(n) + " directory entries; a pack may have " +
+                               Number(kMaxChunkCount) + ")");
+    if (uint64_t(n) * kEntryBytes > source.size - kHeaderBytes)
+        return Refuse(why, "damaged (the directory of " + Number(n) +
+                               " entries runs past the end of the file)");
 
     TChunkHead* entries = nullptr;
     if (n > 0) {
         entries = static_cast<TChunkHead*>(std::calloc(n, sizeof(TChunkHead)));
-        if (!entries) return false;
+        if (!entries) return Refuse(why, "out of memory");
         // The entries are read a batch at a time into the records: no second directory-sized
         // buffer.
         constexpr uint32_t kBatch = 128;
@@ -72,7 +93,7 @@ bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks) {
             if (!source.Read(kHeaderBytes + uint64_t(first) * kEntryBytes, raw,
                              size_t(batch) * kEntryBytes)) {
                 std::free(entries);
-                return false;
+                return Refuse(why, "cannot be read (read error in the directory)");
             }
             for (uint32_t i = 0; i < batch; ++i) {
                 const uint8_t* p = raw + size_t(i) * kEntryBytes;
@@ -107,37 +128,77 @@ int64_t FindChunk(const TChunkHead* chunks, uint32_t count, const char* name) {
     return found;
 }
 
-bool LoadPayload(const Source& source, const TChunkHead& entry, HeapBytes& payload) {
+std::string ChunkNotFound(const TChunkHead* chunks, uint32_t count, const char* name) {
+    if (chunks && name) {
+        const size_t length = std::strlen(name);
+        for (uint32_t i = count; i-- > 0;) {
+            const TChunkHead& e = chunks[i];
+            size_t stored = strnlen(e.Name, kNameBytes);
+            while (stored > 0 && static_cast<unsigned char>(e.Name[stored - 1]) <= 32)
+                --stored;
+            if (stored == length && strncasecmp(e.Name, name, length) == 0)
+                return "not found (the pack has \"" + std::string(e.Name, stored) +
+                       "\", which differs in case)";
+        }
+    }
+    return "not found";
+}
+
+bool LoadPayload(const Source& source, const TChunkHead& entry, HeapBytes& payload,
+                 std::string* why) {
     const uint64_t packed = entry.PackedSize;
     const uint64_t unpacked = entry.UnpackedSize;
     if (packed == 0 || entry.Offset > source.size || packed > source.size - entry.Offset)
-        return false;
-    if (unpacked > kMaxUnpackedSize || unpacked > packed * kMaxInflateRatio + 64) return false;
+        return Refuse(why, "damaged (its " + Number(packed) + " bytes at offset " +
+                               Number(entry.Offset) + " are not all in the file)");
+    if (unpacked > kMaxUnpackedSize)
+        return Refuse(why, "over the memory budget (it inflates to " + Number(unpacked) +
+                               " bytes; a chunk may inflate to " + Number(kMaxUnpackedSize >> 20) +
+                               " MiB)");
+    if (unpacked > packed * kMaxInflateRatio + 64)
+        return Refuse(why, "damaged (" + Number(packed) + " bytes cannot inflate to " +
+                               Number(unpacked) + ")");
 
     HeapBytes stream(AllocateBlock(packed));
-    if (!stream || !source.Read(entry.Offset, stream.get(), size_t(packed))) return false;
+    if (!stream) return Refuse(why, "out of memory");
+    if (!source.Read(entry.Offset, stream.get(), size_t(packed)))
+        return Refuse(why, "cannot be read (read error)");
     HeapBytes out(AllocateBlock(unpacked));
-    if (!out) return false;
+    if (!out) return Refuse(why, "out of memory");
     uLongf outLength = uLongf(unpacked);
     const int rc = uncompress(out.get(), &outLength, stream.get(), uLong(packed));
     // A stream that inflates to fewer bytes than the directory says is as damaged as one that
     // does not inflate: the payload's own fields could not be trusted against its size.
-    if (rc != Z_OK || outLength != unpacked) return false;
+    if (rc == Z_MEM_ERROR) return Refuse(why, "out of memory");
+    if (rc == Z_BUF_ERROR)
+        return Refuse(why, "damaged (it inflates to more than the " + Number(unpacked) +
+                               " bytes the directory says)");
+    if (rc != Z_OK)
+        return Refuse(why, std::string("damaged (its zlib stream does not inflate: ") + zError(rc) +
+                               ")");
+    if (outLength != unpacked)
+        return Refuse(why, "damaged (it inflates to " + Number(outLength) +
+                               " bytes, the directory says " + Number(unpacked) + ")");
     payload = std::move(out);
     return true;
 }
 
-bool ParseDataChunk(const uint8_t* payload, size_t payloadSize, DataChunk& out) {
-    if (!payload || payloadSize < kDataHeaderBytes) return false;
+bool ParseDataChunk(const uint8_t* payload, size_t payloadSize, DataChunk& out, std::string* why) {
+    if (!payload || payloadSize < kDataHeaderBytes)
+        return Refuse(why, "damaged (shorter than a data chunk's header)");
     const uint32_t size = U32(payload + 1);
-    if (size > payloadSize - kDataHeaderBytes) return false;
+    if (size > payloadSize - kDataHeaderBytes)
+        return Refuse(why, "damaged (its size " + Number(size) + " runs past the " +
+                               Number(payloadSize - kDataHeaderBytes) + " bytes it holds)");
     out.data = payload + kDataHeaderBytes;
     out.size = size;
     return true;
 }
 
-bool ParseTextureChunk(const uint8_t* payload, size_t payloadSize, TextureChunk& out) {
-    if (!payload || payloadSize < kTextureHeaderBytes) return false;
+bool ParseTextureChunk(const uint8_t* payload, size_t payloadSize, TextureChunk& out,
+                       std::string* why) {
+    if (!payload || payloadSize < kTextureHeaderBytes)
+        return Refuse(why, "damaged (shorter than a texture chunk's header)");
     TextureChunk c;
     c.compression = payload[1];
     c.bitsPerPixel = payload[2];
@@ -145,13 +206,22 @@ bool ParseTextureChunk(const uint8_t* payload, size_t payloadSize, TextureChunk&
     c.height = U32(payload + 7);
     c.dataSize = U32(payload + 11);
     c.data = payload + kTextureHeaderBytes;
-    if (c.dataSize > payloadSize - kTextureHeaderBytes) return false;
-    if (c.compression > tcqRGBA_DXT5) return false;
-    if (c.width > kMaxTextureSide || c.height > kMaxTextureSide) return false;
+    if (c.dataSize > payloadSize - kTextureHeaderBytes)
+        return Refuse(why, "damaged (its pixel data size " + Number(c.dataSize) +
+                               " runs past the " + Number(payloadSize - kTextureHeaderBytes) +
+                               " bytes it holds)");
+    if (c.compression > tcqRGBA_DXT5)
+        return Refuse(why, "unsupported format (compression " + Number(c.compression) + ")");
+    if (c.width > kMaxTextureSide || c.height > kMaxTextureSide)
+        return Refuse(why, "unsupported size (" + Number(c.width) + " x " + Number(c.height) +
+                               "; a side may be " + Number(kMaxTextureSide) + ")");
     const uint64_t needed = c.compression == tcqNone
                                 ? uint64_t(c.width) * c.height * (c.bitsPerPixel == 24 ? 3 : 4)
                                 : dxt::BlockDataSize(c.width, c.height, BlockBytes(c.compression));
-    if (needed > c.dataSize) return false;
+    if (needed > c.dataSize)
+        return Refuse(why, "damaged (" + Number(c.width) + " x " + Number(c.height) +
+                               " pixels need " + Number(needed) + " bytes, it holds " +
+                               Number(c.dataSize) + ")");
     out = c;
     return true;
 }

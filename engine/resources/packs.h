@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace krel::pack {
 
@@ -62,21 +63,28 @@ using HeapBytes = std::unique_ptr<uint8_t[], FreeDeleter>;
 // runs out.
 uint8_t* AllocateBlock(uint64_t bytes);
 
+// Every reader below that fails puts its reason into `why`, when given, in the words of the
+// load log ("damaged (...)", "over the memory budget (...)", ...).
+
 // Reads the signature, the count and the directory. On success `chunks` is a malloc'd array of
 // `count` entries (nil when the count is 0). False when the signature differs, the count is
 // above kMaxChunkCount or the directory does not fit the source.
-bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks);
+bool ReadDirectory(const Source& source, uint32_t& count, TChunkHead*& chunks,
+                   std::string* why = nullptr);
 
 // True when the stored name (up to its first zero, at most 19 bytes, with trailing bytes of
 // code 32 or below removed) equals `name` exactly.
 bool NameMatches(const TChunkHead& entry, const char* name);
 // Index of the last entry whose name matches, or -1 (also for a nil name).
 int64_t FindChunk(const TChunkHead* chunks, uint32_t count, const char* name);
+// Why no entry matches `name`: "not found", naming an entry that differs only in case.
+std::string ChunkNotFound(const TChunkHead* chunks, uint32_t count, const char* name);
 
 // Inflates the chunk of `entry` into a new payload of exactly UnpackedSize bytes. False when the
 // stream does not lie inside the source, the sizes are implausible, memory runs out, or the
 // stream does not inflate to exactly UnpackedSize bytes.
-bool LoadPayload(const Source& source, const TChunkHead& entry, HeapBytes& payload);
+bool LoadPayload(const Source& source, const TChunkHead& entry, HeapBytes& payload,
+                 std::string* why = nullptr);
 
 // The data of a data chunk's payload.
 struct DataChunk {
@@ -84,7 +92,8 @@ struct DataChunk {
     uint32_t size = 0;
 };
 // False when the payload is shorter than its header plus Size.
-bool ParseDataChunk(const uint8_t* payload, size_t payloadSize, DataChunk& out);
+bool ParseDataChunk(const uint8_t* payload, size_t payloadSize, DataChunk& out,
+                    std::string* why = nullptr);
 
 // The fields and pixel data of a texture chunk's payload.
 struct TextureChunk {
@@ -98,7 +107,8 @@ struct TextureChunk {
 // False when the payload is shorter than its header plus DataSize, the compression byte is
 // unknown, a side exceeds kMaxTextureSide, or DataSize is smaller than the pixels (raw: width x
 // height x 3 or 4 bytes by bits per pixel; S3TC: the blocks that cover the image) need.
-bool ParseTextureChunk(const uint8_t* payload, size_t payloadSize, TextureChunk& out);
+bool ParseTextureChunk(const uint8_t* payload, size_t payloadSize, TextureChunk& out,
+                       std::string* why = nullptr);
 
 // Decodes the S3TC blocks of a checked texture chunk into width x height RGBA pixels (red,
 // green, blue, alpha). False for raw chunks or when memory runs out.

@@ -1,11 +1,14 @@
 // krelAddTexture: an image file read as both builds read it, uploaded with optional mipmaps,
 // power-of-two scaling and driver-side S3TC compression.
 #include "engine/frame/frame.h"
+#include "engine/frame/load_log.h"
 #include "engine/resources/image_files.h"
 #include "engine/resources/textures.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+#include <string>
 
 namespace krel::images {
 namespace {
@@ -38,15 +41,20 @@ extern "C" {
 KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TTextureMode Mode,
                                  TTextureCompressionQuality Compression, uint8_t Alpha,
                                  uint8_t FreePixels, uint8_t MipMaps) {
-    if (!HasRenderingContext()) return nullptr;
+    auto fail = [FileName](const std::string& why) {
+        log::LoadFailed("krelAddTexture", {FileName}, why);
+        return nullptr;
+    };
+    if (!HasRenderingContext()) return fail(log::kNoContext);
     ImageSource src;
-    if (!ReadImageFile(FileName, MipMaps != 0, src)) return nullptr;
+    std::string why;
+    if (!ReadImageFile(FileName, MipMaps != 0, src, why)) return fail(why);
     const bool devIL = HasOption(optDevIL);
 
     PTexture t = textures::CreateRecord(src.width, src.height, Alpha != 0, Filter, Mode, src.image);
     if (!t) {
         ReleaseImage(src);
-        return nullptr;
+        return fail(log::kOutOfMemory);
     }
     const GLenum format = textures::PlainFormat(src.bitsPerPixel);
     const GLenum compressed = textures::CompressedFormat(Compression);
@@ -63,7 +71,7 @@ KREL_API PTexture krelAddTexture(const char* FileName, TTextureFilter Filter, TT
             if (!Scale(src, NextPowerOfTwo(src.width), NextPowerOfTwo(src.height))) {
                 textures::DiscardRecord(t);
                 ReleaseImage(src);
-                return nullptr;
+                return fail(log::kOutOfMemory);
             }
             t->Width = src.width;
             t->Height = src.height;

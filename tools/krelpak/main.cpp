@@ -1,5 +1,6 @@
 // krelpak: writes KestrelLib pack files, lists their directory and extracts chunks.
 #include "engine/resources/packs.h"
+#include "tools/krelpak/image_sources.h"
 #include "tools/krelpak/pack_writer.h"
 
 #include <algorithm>
@@ -31,11 +32,14 @@ Usage:
 create writes PACK with one chunk per entry, in the order given. PACK is replaced only once
 the whole pack is written. Options apply to the entries that follow them.
   -d, --data FILE       add the bytes of FILE as a data chunk (krelReadChunk)
-  -t, --texture IMAGE   add a .bmp or .tga image as a texture chunk (krelReadTextureChunk)
+  -t, --texture IMAGE   add an image as a texture chunk (krelReadTextureChunk): .bmp, .tga,
+                        .png, and the other formats DevIL reads (.jpg, .gif, .pcx, ...)
   -n, --name NAME       name of the next chunk (default: the file's name); 1 to 19 bytes,
                         matched case-sensitively; names must be unique
   -f, --format FORMAT   pixel format of the following textures:
-                          raw    as the image: 24-bit RGB or 32-bit RGBA (default)
+                          raw    as the image: 32-bit RGBA when it has transparency (an
+                                 alpha channel, or a palette or grey PNG with a tRNS
+                                 chunk), otherwise 24-bit RGB (default)
                           rgb    24-bit RGB
                           rgba   32-bit RGBA
                           dxt1   S3TC DXT1, opaque
@@ -57,6 +61,8 @@ standard output): the bytes of a data chunk, or a texture chunk as an uncompress
 
 Exit status: 0 on success, 1 when a file is missing, damaged or cannot be written, 2 on a
 usage error.
+
+Images are read as stored (no gamma or colour-space conversion); this krelpak reads:
 )";
 
 int Fail(const std::string& message) {
@@ -103,11 +109,9 @@ bool Open(const std::string& path, OpenPack& p, std::string& error) {
     p.source.size = size;
     p.source.readAt = ReadAt;
     p.source.context = p.file;
-    if (!pack::ReadDirectory(p.source, p.count, p.chunks)) {
-        error = path +
-                " is not a pack file, or its directory does not fit the file or has more "
-                "than " +
-                std::to_string(pack::kMaxChunkCount) + " entries";
+    std::string why;
+    if (!pack::ReadDirectory(p.source, p.count, p.chunks, &why)) {
+        error = path + ": " + why;
         return false;
     }
     return true;
@@ -185,8 +189,8 @@ int Extract(const std::string& path, const std::string& name, std::string output
     if (i < 0) return Fail(path + " has no chunk named \"" + name + "\"");
     const TChunkHead& e = p.chunks[i];
     pack::HeapBytes payload;
-    if (!pack::LoadPayload(p.source, e, payload))
-        return Fail("chunk \"" + name + "\" is damaged (it does not inflate to its size)");
+    if (!pack::LoadPayload(p.source, e, payload, &error))
+        return Fail("chunk \"" + name + "\": " + error);
     const uint8_t* bytes = payload.get();
     const size_t size = e.UnpackedSize;
 
@@ -288,11 +292,13 @@ int Create(const std::vector<std::string>& args) {
         } else if (isData || isTexture) {
             if (!OptionValue(args, i, arg, value)) return UsageError(arg + " needs a FILE");
             ChunkSpec chunk;
-            chunk.name = pendingName.empty() ? std::filesystem::path(value).filename().string()
-                                             : pendingName;
+            const bool named = !pendingName.empty();
+            chunk.name = named ? pendingName : std::filesystem::path(value).filename().string();
             pendingName.clear();
             chunk.level = level;
-            if (!CheckChunkName(chunk.name, error)) return UsageError(error);
+            // A name taken from the file can be replaced with --name; one given with it cannot.
+            if (!CheckChunkName(chunk.name, error))
+                return UsageError(named ? error : error + " (use --name)");
             if (!names.insert(chunk.name).second)
                 return UsageError("chunk name \"" + chunk.name +
                                   "\" is used twice (the engine would only find the last)");
@@ -333,6 +339,7 @@ int Run(const std::vector<std::string>& args) {
     if (command == "-h" || command == "help" ||
         std::find(args.begin(), args.end(), "--help") != args.end()) {
         std::fputs(kUsage, stdout);
+        std::printf("  %s\n", ImageLibraries());
         return 0;
     }
     const std::vector<std::string> rest(args.begin() + 1, args.end());

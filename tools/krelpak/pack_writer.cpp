@@ -1,7 +1,6 @@
 // Pack writing for krelpak and the tests: payloads, layout, images and atomic file writes.
 #include "tools/krelpak/pack_writer.h"
 
-#include "engine/resources/image_readers.h"
 #include "engine/resources/packs.h"
 
 #include <zlib.h>
@@ -29,11 +28,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 void PutU32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out[at + i] = uint8_t(v >> (8 * i));
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 // The image as RGBA pixels.
@@ -169,7 +163,7 @@ bool CheckChunkName(const std::string& name, std::string& error) {
     }
     if (name.size() > pack::kNameBytes) {
         error = "chunk name \"" + name + "\" is longer than " + std::to_string(pack::kNameBytes) +
-                " bytes (use --name)";
+                " bytes";
         return false;
     }
     if (name.find('\0') != std::string::npos) {
@@ -300,32 +294,6 @@ bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t si
         unlink(temp.c_str());
         return false;
     }
-    return true;
-}
-
-bool LoadImageFile(const std::string& path, Image& image, std::string& error) {
-    const std::string ext = Lower(std::filesystem::path(path).extension().string());
-    if (ext != ".bmp" && ext != ".tga") {
-        error = path + ": only .bmp and .tga images can be texture chunks";
-        return false;
-    }
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error, krel::images::kMaxImageBytes * 2)) return false;
-    krel::images::DecodedImage decoded;
-    const bool ok = ext == ".bmp" ? krel::images::DecodeBMP(bytes.data(), bytes.size(), decoded)
-                                  : krel::images::DecodeTGA(bytes.data(), bytes.size(), decoded);
-    if (!ok) {
-        error = path + ": not a readable " + (ext == ".bmp" ? "BMP" : "TGA") +
-                " image (BMP: uncompressed 24/32-bit; TGA: true-colour types 2 and 10)";
-        return false;
-    }
-    const size_t bytesPerPixel = decoded.bitsPerPixel / 8;
-    image.width = decoded.width;
-    image.height = decoded.height;
-    image.bitsPerPixel = decoded.bitsPerPixel;
-    image.pixels.assign(decoded.pixels.get(), decoded.pixels.get() + size_t(decoded.width) *
-                                                                         decoded.height *
-                                                                         bytesPerPixel);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // Writing pack files: chunk payloads (data and texture chunks), the pack layout with its
-// directory and zlib streams, images from BMP/TGA files, and files written atomically.
+// directory and zlib streams, and files written atomically.
 #pragma once
 
 #include "kestrel.h"
@@ -66,9 +66,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::stri
 // that `path` never holds a partial file. False with a message (nothing left behind).
 bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size,
                          std::string& error);
-// Reads a BMP (uncompressed 24/32-bit) or TGA (types 2 and 10) file, chosen by the extension
-// in any case; false with a message.
-bool LoadImageFile(const std::string& path, Image& image, std::string& error);
 // An uncompressed TGA file (type 2, bottom-left origin) of 24- or 32-bit pixels in the image
 // layout above.
 std::vector<uint8_t> EncodeTGA(const Image& image);
