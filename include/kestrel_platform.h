@@ -1,4 +1,5 @@
-/*
+/**
+ * @file
  * KestrelLib - platform constants and services for applications.
  *
  * The engine's window callback (TClient_wnd_proc) receives window messages with these
@@ -15,21 +16,21 @@
 extern "C" {
 #endif
 
-/* Window messages (TClient_wnd_proc: Msg, WParam, LParam). */
+/** Window messages (TClient_wnd_proc: Msg, WParam, LParam). */
 enum {
     WM_CREATE = 0x0001,
     WM_DESTROY = 0x0002,
-    WM_SIZE = 0x0005,  /* WParam SIZE_*, LParam width | height << 16 (client pixels) */
-    WM_CLOSE = 0x0010, /* default handling destroys the window (WM_DESTROY follows) */
+    WM_SIZE = 0x0005,  /**< WParam SIZE_*, LParam width | height << 16 (client pixels) */
+    WM_CLOSE = 0x0010, /**< default handling destroys the window (WM_DESTROY follows) */
     WM_QUIT = 0x0012,
-    WM_ACTIVATEAPP = 0x001C, /* WParam 1 activated, 0 deactivated */
-    WM_KEYDOWN = 0x0100,     /* WParam virtual-key code, LParam KF_* bits | scan code << 16 | 1 */
+    WM_ACTIVATEAPP = 0x001C, /**< WParam 1 activated, 0 deactivated */
+    WM_KEYDOWN = 0x0100,     /**< WParam virtual-key code, LParam KF_* bits | scan code << 16 | 1 */
     WM_KEYUP = 0x0101,
-    WM_CHAR = 0x0102, /* after the key's WM_KEYDOWN; WParam Windows-1252 byte, else UTF-16 unit */
-    WM_SYSKEYDOWN = 0x0104, /* keys pressed while Alt is held (without Ctrl), and F10 */
+    WM_CHAR = 0x0102, /**< after the key's WM_KEYDOWN; WParam Windows-1252 byte, else UTF-16 unit */
+    WM_SYSKEYDOWN = 0x0104, /**< keys pressed while Alt is held (without Ctrl), and F10 */
     WM_SYSKEYUP = 0x0105,
-    WM_SYSCHAR = 0x0106,   /* a character typed while Alt is held */
-    WM_MOUSEMOVE = 0x0200, /* WParam MK_* flags, LParam x | y << 16 */
+    WM_SYSCHAR = 0x0106,   /**< a character typed while Alt is held */
+    WM_MOUSEMOVE = 0x0200, /**< WParam MK_* flags, LParam x | y << 16 */
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
     WM_LBUTTONDBLCLK = 0x0203,
@@ -39,10 +40,10 @@ enum {
     WM_MBUTTONDOWN = 0x0207,
     WM_MBUTTONUP = 0x0208,
     WM_MBUTTONDBLCLK = 0x0209,
-    WM_MOUSEWHEEL = 0x020A /* WParam high word: signed wheel delta (120 per notch) */
+    WM_MOUSEWHEEL = 0x020A /**< WParam high word: signed wheel delta (120 per notch) */
 };
 
-/* Button and modifier flags of mouse messages. */
+/** Button and modifier flags of mouse messages. */
 enum {
     MK_LBUTTON = 0x0001,
     MK_RBUTTON = 0x0002,
@@ -51,25 +52,25 @@ enum {
     MK_MBUTTON = 0x0010
 };
 
-/* Flags in the high word of a key message's LParam (bits 24, 29, 30 and 31 of LParam). */
+/** Flags in the high word of a key message's LParam (bits 24, 29, 30 and 31 of LParam). */
 enum {
-    KF_EXTENDED = 0x0100, /* a key of the extended set (arrows, right Ctrl, keypad Enter...) */
-    KF_ALTDOWN = 0x2000,  /* Alt is held (WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR) */
-    KF_REPEAT = 0x4000,   /* the key was already down: auto-repeat, or any key-up */
-    KF_UP = 0x8000        /* the key goes up */
+    KF_EXTENDED = 0x0100, /**< a key of the extended set (arrows, right Ctrl, keypad Enter...) */
+    KF_ALTDOWN = 0x2000,  /**< Alt is held (WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR) */
+    KF_REPEAT = 0x4000,   /**< the key was already down: auto-repeat, or any key-up */
+    KF_UP = 0x8000        /**< the key goes up */
 };
 
-/* WParam of WM_SIZE. */
+/** WParam of WM_SIZE. */
 enum { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
-/* Virtual-key codes. Letters and digits are their upper-case ASCII codes ('A', '0'). */
+/** Virtual-key codes. Letters and digits are their upper-case ASCII codes ('A', '0'). */
 enum {
     VK_LBUTTON = 0x01,
     VK_RBUTTON = 0x02,
     VK_MBUTTON = 0x04,
     VK_BACK = 0x08,
     VK_TAB = 0x09,
-    VK_CLEAR = 0x0C, /* keypad 5 with NumLock off */
+    VK_CLEAR = 0x0C, /**< keypad 5 with NumLock off */
     VK_RETURN = 0x0D,
     VK_SHIFT = 0x10,
     VK_CONTROL = 0x11,
@@ -151,10 +152,10 @@ enum {
     VK_OEM_5 = 0xDC,
     VK_OEM_6 = 0xDD,
     VK_OEM_7 = 0xDE,
-    VK_OEM_102 = 0xE2 /* the key between left Shift and Z on 102-key keyboards */
+    VK_OEM_102 = 0xE2 /**< the key between left Shift and Z on 102-key keyboards */
 };
 
-/* Asynchronous key state by virtual-key code: bit 15 (the sign) set while the key is down,
+/** Asynchronous key state by virtual-key code: bit 15 (the sign) set while the key is down,
    bit 0 set when it was pressed since the previous query of that key. 0 for codes outside
    0..255. The current build's only: the legacy build (kestrel_legacy.h) does not offer it. */
 #ifndef KESTREL_LEGACY_H

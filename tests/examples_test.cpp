@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that clash with its names.
-#include "x11_programs.h"
-
-#include <sys/prctl.h>
+#include "program_driver.h"
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -26,15 +22,10 @@ using krel::testing::Shot;
 // Every example's client area: 640 x 480 pixels for the 4 x 3 world, 160 pixels a unit.
 constexpr int kWidth = 640, kHeight = 480, kUnit = 160;
 
-int Red(uint32_t c) {
-    return int(c >> 16 & 0xFF);
-}
-int Green(uint32_t c) {
-    return int(c >> 8 & 0xFF);
-}
-int Blue(uint32_t c) {
-    return int(c & 0xFF);
-}
+using krel::testing::Blue;
+using krel::testing::Green;
+using krel::testing::Red;
+
 // Orange to yellow, without the blue of a white flash.
 bool Warm(uint32_t c) {
     return Red(c) > 150 && Green(c) > 50 && Blue(c) < 80;
@@ -51,108 +42,12 @@ int CountNear(const Shot& shot, int x, int y, int radius,
     return count;
 }
 
-// Windows come and go while a program starts (and others' windows too): a window that is gone
-// by the time its title is read gives an X error, which must not end the test.
-int IgnoreXError(Display*, XErrorEvent*) {
-    return 0;
-}
-
-class Examples : public ::testing::Test {
+class Examples : public krel::testing::ProgramTest {
 protected:
-    // Starts examples/<name> and waits for its window `title` to be shown, with the pointer
-    // over its middle (the virtual X server gives the keyboard to the window under the
-    // pointer).
+    // Starts examples/<name>, whose window is `title`.
     void Start(const std::string& name, const char* title) {
-        XSetErrorHandler(IgnoreXError);
-        // The X server resets when its last client leaves (the previous test's): it takes new
-        // connections again a moment later.
-        for (auto start = std::chrono::steady_clock::now();
-             !display_ && std::chrono::steady_clock::now() - start < 10s;
-             std::this_thread::sleep_for(50ms))
-            display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        const std::string exe = std::string(EXAMPLES_DIR) + "/" + name;
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed hard
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (auto start = std::chrono::steady_clock::now();
-             std::chrono::steady_clock::now() - start < 20s; std::this_thread::sleep_for(50ms)) {
-            ASSERT_FALSE(krel::testing::Ended(pid_)) << name << " ended at start-up";
-            window_ = krel::testing::FindWindow(display_, title);
-            if (krel::testing::Viewable(display_, window_)) break;
-        }
-        ASSERT_TRUE(krel::testing::Viewable(display_, window_)) << "no window \"" << title << '"';
-        MoveTo(kWidth / 2, kHeight / 2);
+        ProgramTest::Start(std::string(EXAMPLES_DIR) + "/" + name, title, kWidth, kHeight);
     }
-
-    void TearDown() override {
-        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (display_) XCloseDisplay(display_);
-    }
-
-    // Sends pointer and key events through the X server, as a user's devices do; pointer
-    // positions of "mousemove --window" are window pixels.
-    void Xdotool(const std::string& args) {
-        const std::string command = "xdotool " + args;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
-    void MoveTo(int x, int y) {
-        Xdotool("mousemove --window " + std::to_string(window_) + " " + std::to_string(x) + " " +
-                std::to_string(y));
-    }
-    void ClickAt(int x, int y) {
-        MoveTo(x, y);
-        Xdotool("click 1");
-    }
-
-    // Waits up to `seconds` until the window shows what `done` looks for. When it never does,
-    // the window's last picture is written next to the test log (a PPM image).
-    bool WaitFor(const std::function<bool(const Shot&)>& done, double seconds = 20) {
-        const auto limit = std::chrono::duration<double>(seconds);
-        for (auto start = std::chrono::steady_clock::now();
-             std::chrono::steady_clock::now() - start < limit; std::this_thread::sleep_for(20ms)) {
-            if (krel::testing::Ended(pid_)) return false;
-            if (shot_.Take(display_, window_, kWidth, kHeight) && done(shot_)) return true;
-        }
-        if (shot_.image) {
-            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string file = ::testing::TempDir() + test->name() + ".ppm";
-            if (FILE* out = std::fopen(file.c_str(), "wb")) {
-                std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
-                for (int y = 0; y < kHeight; ++y)
-                    for (int x = 0; x < kWidth; ++x) {
-                        const uint32_t c = shot_.At(x, y);
-                        std::fputc(Red(c), out), std::fputc(Green(c), out),
-                            std::fputc(Blue(c), out);
-                    }
-                std::fclose(out);
-                std::fprintf(stderr, "the window's last picture: %s\n", file.c_str());
-            }
-        }
-        return false;
-    }
-
-    // The program must end with status 0 within 10 seconds, its window closed (or after the
-    // key that ends it was sent).
-    void ExpectCleanEnd(bool closeWindow = true) {
-        if (closeWindow) krel::testing::AskToClose(display_, window_);
-        const int status = krel::testing::WaitForEnd(pid_, 10);
-        pid_ = -1;
-        ASSERT_NE(status, -1) << "the example did not end";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
-
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    pid_t pid_ = -1;
-    Shot shot_;
 };
 
 // The ship's position: the middle of its blue stripe, (-1, -1) when it is not shown.

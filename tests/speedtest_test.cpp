@@ -162,7 +162,8 @@ void EscapeEndsTheDemo(pid_t pid) {
 
 // A fresh directory under the test's temporary directory.
 fs::path FreshDirectory(const std::string& name) {
-    const fs::path dir = fs::path(::testing::TempDir()) / name;
+    // Named after this process too: test runs of other build trees may share the directory.
+    const fs::path dir = fs::path(::testing::TempDir()) / (name + "." + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -12,8 +12,9 @@ mode=release
 
 tools/install-deps.sh
 
-# The tests run every demo and example; a plain build leaves tests and benchmarks out.
-everything=(-DKREL_BUILD_TESTS=ON -DKREL_BUILD_EXAMPLES=ON)
+# The tests run every demo and example and check the API reference; a plain build leaves tests
+# and benchmarks out.
+everything=(-DKREL_BUILD_TESTS=ON -DKREL_BUILD_EXAMPLES=ON -DKREL_BUILD_DOCS=ON)
 
 if [ "$mode" = sanitize ]; then
   build=build-asan

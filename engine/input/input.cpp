@@ -22,11 +22,12 @@ namespace {
 // build, the one input bit of the legacy build.
 constexpr uint16_t kPollDevices = 0x0080;
 
-// Who writes Keys: the input thread for one copy of the scan-code states, or the render thread
-// for the refresh and the whole inputs call. The input thread skips its copy while the render
-// thread holds Keys; the render thread waits at most for one 256-byte copy.
-enum : int { kKeysFree, kKeysPolling, kKeysServing };
-std::atomic<int> g_keysOwner{kKeysFree};
+// Who holds the record: the input thread for one poll of its devices, or the render thread for
+// the refresh and the whole inputs call. A poll waits for a running inputs call to end, and the
+// render thread waits at most for one poll, so the inputs call never sees the record change
+// under it and the next poll writes only after the call read what it read.
+enum : int { kRecordFree, kRecordPolling, kRecordServing };
+std::atomic<int> g_recordOwner{kRecordFree};
 
 // Mouse events read per poll at most; the buffer holds 16, and this bounds a poll even if
 // events keep arriving while it reads.
@@ -105,12 +106,15 @@ bool SetUpDevices(Devices& d) {
     return true;
 }
 
-// Writes key states read by the input thread into Keys, unless the render thread holds Keys.
-void PublishPolledKeys(const uint8_t (&keys)[256]) {
-    int expected = kKeysFree;
-    if (!g_keysOwner.compare_exchange_strong(expected, kKeysPolling)) return;
-    PutKeys(keys);
-    g_keysOwner.store(kKeysFree);
+// Takes the record for one poll, waiting while an inputs call runs; false when the timer was
+// stopped meanwhile (a callback may end the engine and join this thread).
+bool HoldRecordForPoll(const timers::SlotTicket& ticket) {
+    for (int expected = kRecordFree; !g_recordOwner.compare_exchange_weak(expected, kRecordPolling);
+         expected = kRecordFree) {
+        if (!timers::StillActive(ticket)) return false;
+        if (expected == kRecordServing) plat::Sleep(1);
+    }
+    return true;
 }
 
 // Writes the scan-code layout into Keys. It stands there until the render thread puts the
@@ -122,7 +126,7 @@ void ReadKeyboard(Devices& d) {
         plat::AcquireInputDevice(d.set, plat::InputDevice::Keyboard);
         r = plat::ReadKeyboard(d.set, keys);
     }
-    if (r == plat::DeviceRead::Ok) PublishPolledKeys(keys);
+    if (r == plat::DeviceRead::Ok) PutKeys(keys);
 }
 
 // Drains the mouse's buffered events. A movement field takes the value of the last event of
@@ -198,13 +202,14 @@ void RefreshKeyStates() {
 }
 
 void BeginInputsCall(bool refreshKeys) {
-    for (int expected = kKeysFree; !g_keysOwner.compare_exchange_weak(expected, kKeysServing);)
-        expected = kKeysFree;
+    for (int expected = kRecordFree;
+         !g_recordOwner.compare_exchange_weak(expected, kRecordServing);)
+        expected = kRecordFree;
     if (refreshKeys) RefreshKeyStates();
 }
 
 void EndInputsCall() {
-    g_keysOwner.store(kKeysFree);
+    g_recordOwner.store(kRecordFree);
 }
 
 void MouseUpdate(int32_t wparam, int32_t lparam) {
@@ -245,8 +250,7 @@ void RunInputThread(timers::SlotTicket ticket) {
         while (timers::StillActive(ticket)) {
             timers::Sleep(ticket);
             if (!timers::StillActive(ticket)) break;
-            // What the last inputs call read of the record was read before this poll writes.
-            (void)g_keysOwner.load(std::memory_order_acquire);
+            if (!HoldRecordForPoll(ticket)) break;
             if (direct) {
                 if (devices.keyboard) ReadKeyboard(devices);
                 if (devices.mouse) ReadMouse(devices);
@@ -254,8 +258,9 @@ void RunInputThread(timers::SlotTicket ticket) {
             } else if (rules.inputThreadAlwaysSetsUp) {
                 uint8_t keys[256];
                 plat::GetKeyboardState(keys);
-                PublishPolledKeys(keys);
+                PutKeys(keys);
             }
+            g_recordOwner.store(kRecordFree);
             timers::MarkPending(ticket);
         }
     }

@@ -33,8 +33,8 @@ const RecordFields& Fields();
 // Refreshes Keys from the window system's key states.
 void RefreshKeyStates();
 // Bracket the inputs callback on the render thread: BeginInputsCall refreshes Keys with the
-// virtual-key states (with `refreshKeys`) and keeps the input thread from writing Keys until
-// EndInputsCall, so the callback never sees the layout change under it; the input thread's
+// virtual-key states (with `refreshKeys`) and keeps the input thread from writing the record
+// until EndInputsCall, so the callback never sees a field change under it; the input thread's
 // next poll writes the record only after the call has read it.
 void BeginInputsCall(bool refreshKeys);
 void EndInputsCall();

@@ -1,0 +1,36 @@
+# The API reference documents every function the library exports: Doxygen wrote no warning
+# (an undocumented declaration, a broken comment), and each exported krel function has its
+# entry in the reference's index of documented functions.
+# Usage: cmake -DLIB=<libKestrelLib.so> -DHTML=<html dir> -DWARNINGS=<warnings file>
+#              -P check_api_reference.cmake
+if(NOT EXISTS ${HTML}/index.html OR NOT EXISTS ${WARNINGS})
+  message(FATAL_ERROR "no API reference in ${HTML} (is Doxygen installed?)")
+endif()
+file(READ ${WARNINGS} warnings)
+if(NOT warnings STREQUAL "")
+  message(FATAL_ERROR "Doxygen's warnings about the headers:\n${warnings}")
+endif()
+
+execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE syms RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL " [A-Za-z] krel[A-Za-z0-9_]*" exported "${syms}")
+file(GLOB index ${HTML}/globals_func*.html)
+set(documented "")
+foreach(page IN LISTS index)
+  file(READ ${page} text)
+  string(APPEND documented "${text}")
+endforeach()
+set(missing "")
+foreach(symbol IN LISTS exported)
+  string(REGEX REPLACE "^ [A-Za-z] " "" name "${symbol}")
+  if(NOT documented MATCHES ">${name}\\(\\)")
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+list(LENGTH exported count)
+if(count EQUAL 0 OR missing)
+  message(FATAL_ERROR "exported but not in the API reference (${count} exports): ${missing}")
+endif()
+message(STATUS "the API reference documents all ${count} exported functions")
