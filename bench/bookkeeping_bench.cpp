@@ -14,6 +14,8 @@
 #include "kestrel.h"
 #include "scenes.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -78,6 +80,18 @@ PEffect NewEffect() {
 PTexture NewTexture() {
     const uint8_t pixel[4] = {255, 255, 255, 255};
     return krelAddDirectTexture(pixel, 4, 1, 1, 32, tfNearest, tmModulate, tcqNone, 0);
+}
+
+// A 1 x 1 texture object as krelAddDirectTexture makes one, without the engine.
+GLuint NewGLTexture() {
+    const uint8_t pixel[4] = {255, 255, 255, 255};
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return name;
 }
 
 void MeasureWithoutFrames() {
@@ -218,6 +232,32 @@ void MeasureWithoutFrames() {
              [] {
                  krelClearTextures();
                  g_textures.clear();
+             }});
+
+    // The driver's part of a texture delete: the same with GL texture objects made and deleted
+    // directly, in the engine's context.
+    static std::vector<GLuint> names;
+    Measure({"(floor) glDeleteTextures, no engine",
+             [](int n) {
+                 for (int i = 0; i < n; ++i)
+                     names.push_back(NewGLTexture());
+             },
+             [](int calls) {
+                 for (int i = 0; i < calls; ++i) {
+                     const size_t k = g_at.Index(names.size());
+                     glDeleteTextures(1, &names[k]);
+                     names[k] = names.back();
+                     names.pop_back();
+                 }
+                 deleted = size_t(calls);
+             },
+             [] {
+                 for (size_t i = 0; i < deleted; ++i)
+                     names.push_back(NewGLTexture());
+             },
+             [] {
+                 glDeleteTextures(GLsizei(names.size()), names.data());
+                 names.clear();
              }});
 }
 

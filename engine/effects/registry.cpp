@@ -5,10 +5,10 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifetime.h"
+#include "engine/frame/live_list.h"
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -19,8 +19,8 @@ namespace {
 // allocation that would take the machine down.
 constexpr uint64_t kMaxArrayBytes = uint64_t(256) << 20;
 
-// An effect record with what the engine keeps beside it. The public record comes first, so a
-// PEffect is the block's address.
+// An effect record with what the engine keeps beside it (a record of lifetime::NewRecord). The
+// public record comes first, so a PEffect is the block's address.
 struct Block {
     TEffect effect;
     Arrays arrays;
@@ -28,30 +28,31 @@ struct Block {
 };
 static_assert(offsetof(Block, effect) == 0);
 
-std::vector<PEffect> g_list;
+LiveList<TEffect> g_list;
 
 Block* BlockOf(const TEffect* e) {
     return reinterpret_cast<Block*>(const_cast<TEffect*>(e));
 }
 
-void FreeBlock(Block* b) {
-    std::free(b->arrays.particles);
-    std::free(b->arrays.shape);
-    std::free(b->arrays.branches);
-    std::free(b->arrays.offsets);
-    delete b;
+// Frees an effect's arrays (its block goes with the record).
+void FreeArrays(void* block) {
+    Arrays& a = static_cast<Block*>(block)->arrays;
+    std::free(a.particles);
+    std::free(a.shape);
+    std::free(a.branches);
+    std::free(a.offsets);
 }
 
 // Retires an effect taken off the list: a callback of the effect being drawn may be the one
 // deleting it.
 void Release(PEffect e) {
     BlockOf(e)->deleted = true;
-    lifetime::Retire(e, [](void* block) { FreeBlock(static_cast<Block*>(block)); });
+    lifetime::RetireRecord(e, FreeArrays);
 }
 
 // True when `e` is an effect of the list (a slot may hold a deleted one).
 bool Listed(const TEffect* e) {
-    return std::find(g_list.begin(), g_list.end(), e) != g_list.end();
+    return g_list.Contains(e);
 }
 
 // A zero-filled array of `count` elements; false when it may not or cannot be made.
@@ -100,8 +101,9 @@ void DrawEffect(TEffect& e, const OwnerFields& owner, const void* record, uint8_
 } // namespace
 
 PEffect NewEffect(TEffectType type, const ArraySizes& sizes) {
-    Block* b = new (std::nothrow) Block{};
-    if (!b) return nullptr;
+    void* record = lifetime::NewRecord(sizeof(Block), lifetime::kEffectRecord);
+    if (!record) return nullptr;
+    Block* b = new (record) Block{};
     Arrays& a = b->arrays;
     const bool made = MakeArray(sizes.particles, a.particles) && MakeArray(sizes.shape, a.shape) &&
                       MakeArray(sizes.branches, a.branches) &&
@@ -110,13 +112,14 @@ PEffect NewEffect(TEffectType type, const ArraySizes& sizes) {
     bool listed = false;
     if (made) {
         try {
-            g_list.push_back(&b->effect);
+            g_list.Append(&b->effect);
             listed = true;
         } catch (const std::bad_alloc&) {
         }
     }
     if (!listed) {
-        FreeBlock(b);
+        FreeArrays(b);
+        lifetime::FreeRecord(b);
         return nullptr;
     }
     a.particleCount = uint32_t(sizes.particles);
@@ -143,7 +146,7 @@ bool Gone(const TEffect& e) {
 }
 
 const std::vector<PEffect>& List() {
-    return g_list;
+    return g_list.Items();
 }
 
 void BeginGradients() {
@@ -179,20 +182,12 @@ using namespace krel::effects;
 extern "C" {
 
 KREL_API void krelDeleteEffect(PEffect Effect) {
-    auto& list = g_list;
-    size_t i = 0;
-    while (i < list.size() && list[i] != Effect)
-        ++i;
-    if (i == list.size()) return; // nil, or not a live effect
-    list[i] = list.back();
-    list.pop_back();
-    Release(Effect);
+    // Nil, or not a live effect: ignored.
+    if (g_list.Remove(Effect)) Release(Effect);
 }
 
 KREL_API void krelClearEffects(void) {
-    std::vector<PEffect> list;
-    list.swap(g_list);
-    for (PEffect e : list)
+    for (PEffect e : g_list.TakeAll())
         Release(e);
 }
 

@@ -107,7 +107,7 @@ size_t TakeFreeRecord() {
     Chunk* c = NewChunk();
     if (!c) return kNoRecord;
     try {
-        g_chunks.reserve(g_chunks.size() + 1);
+        if (g_chunks.size() == g_chunks.capacity()) g_chunks.reserve(2 * g_chunks.size() + 1);
         while (g_free.Size() < first + kGrowth)
             g_free.Append();
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,8 @@
 // Walks, the records retired during them, and the hidden header of list records.
 #include "engine/frame/lifetime.h"
 
+#include "engine/frame/address_set.h"
+
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -13,6 +15,7 @@ namespace {
 struct alignas(alignof(std::max_align_t)) Header {
     uint8_t kind;
     bool retired;
+    uint32_t listIndex;
 };
 static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
 
@@ -27,6 +30,8 @@ bool g_stopped = false;
 uint32_t g_teardowns = 0;
 // Kept between walks, so that a walk in the steady state allocates nothing.
 std::vector<Retired> g_retired;
+// Every record of NewRecord that is neither retired nor freed.
+AddressSet g_live;
 
 Header* HeaderOf(const void* record) {
     return const_cast<Header*>(static_cast<const Header*>(record) - 1);
@@ -89,12 +94,24 @@ void* NewRecord(size_t size, uint8_t kind) {
     if (size > SIZE_MAX - sizeof(Header)) return nullptr;
     auto* h = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
     if (!h) return nullptr;
+    try {
+        g_live.Insert(h + 1);
+    } catch (const std::bad_alloc&) {
+        std::free(h);
+        return nullptr;
+    }
     h->kind = kind;
     return h + 1;
 }
 
 void FreeRecord(void* record) {
-    if (record) std::free(HeaderOf(record));
+    if (!record) return;
+    g_live.Erase(record);
+    std::free(HeaderOf(record));
+}
+
+bool IsLive(const void* p) {
+    return g_live.Contains(p);
 }
 
 uint8_t KindOf(const void* record) {
@@ -108,7 +125,16 @@ bool IsRetired(const void* record) {
 void RetireRecord(void* record, void (*dispose)(void*)) {
     if (!record || HeaderOf(record)->retired) return; // retired once only
     HeaderOf(record)->retired = true;
+    g_live.Erase(record);
     Queue(Retired{record, dispose, true});
+}
+
+uint32_t ListIndex(const void* record) {
+    return HeaderOf(record)->listIndex;
+}
+
+void SetListIndex(void* record, uint32_t index) {
+    HeaderOf(record)->listIndex = index;
 }
 
 } // namespace krel::lifetime

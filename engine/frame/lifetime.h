@@ -45,11 +45,21 @@ uint32_t Teardowns();
 // cannot be queued is kept rather than freed under a walk.
 void Retire(void* block, void (*release)(void* block));
 
+// Kinds of the records that live on no layer (those on the layers are made as their sprite
+// kind, 0 to 6).
+constexpr uint8_t kEffectRecord = 0xE0;
+constexpr uint8_t kTextureRecord = 0xE1;
+constexpr uint8_t kFontRecord = 0xE2;
+
 // A zero-filled record of `size` bytes behind a hidden header that holds `kind`; nil when
-// memory runs out.
+// memory runs out. The record is live until it is retired or freed.
 void* NewRecord(size_t size, uint8_t kind = 0);
 // Frees a record of NewRecord at once (header included); nil is ignored.
 void FreeRecord(void* record);
+// True when `p` is a record of NewRecord that has been neither retired nor freed. Reads nothing
+// through `p`: any pointer may be asked about (nil, foreign, freed, whatever its block holds
+// now). The functions below take live records, or retired ones that the running walk holds.
+bool IsLive(const void* p);
 // The kind the record was made as.
 uint8_t KindOf(const void* record);
 // True once the record has been retired (it is still readable until the outermost walk ends).
@@ -57,5 +67,8 @@ bool IsRetired(const void* record);
 // Marks a record of NewRecord retired and retires it: `dispose` (may be nil) frees what the
 // record owns besides its block, then the block is freed.
 void RetireRecord(void* record, void (*dispose)(void* record));
+// The position of a record in the list that holds it (LiveList), kept in its header.
+uint32_t ListIndex(const void* record);
+void SetListIndex(void* record, uint32_t index);
 
 } // namespace krel::lifetime

@@ -4,6 +4,7 @@
 
 #include "engine/frame/lifetime.h"
 #include "engine/frame/load_log.h"
+#include "engine/frame/live_list.h"
 #include "engine/frame/log.h"
 #include "engine/platform/fonts.h"
 #include "engine/platform/platform.h"
@@ -90,13 +91,12 @@ struct FaceCloser {
     void operator()(plat::FontFace* f) const { plat::CloseFontFace(f); }
 };
 
-// Every font the engine made and has not freed.
-std::vector<PFont> g_fonts;
+// Every font the engine made and has not freed (records of lifetime::NewRecord).
+LiveList<TFont> g_fonts;
 
-void FreeFontRecord(void* record) {
-    auto* font = static_cast<PFont>(record);
-    std::free(font->Widths);
-    std::free(font);
+// Frees a font's width table (its block goes with the record).
+void FreeWidths(void* record) {
+    std::free(static_cast<PFont>(record)->Widths);
 }
 
 // A zero-filled font record with its width table, on the font list; nullptr when memory runs
@@ -104,11 +104,11 @@ void FreeFontRecord(void* record) {
 PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
               const std::vector<uint8_t>& widths) {
     try {
-        g_fonts.reserve(g_fonts.size() + 1);
+        g_fonts.Reserve();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    auto* font = static_cast<PFont>(std::calloc(1, sizeof(TFont)));
+    auto* font = static_cast<PFont>(lifetime::NewRecord(sizeof(TFont), lifetime::kFontRecord));
     if (!font) return nullptr;
     font->FirstChar = first;
     font->LastChar = last;
@@ -119,35 +119,27 @@ PFont NewFont(uint16_t first, uint16_t last, uint16_t columns, uint16_t rows,
     if (!widths.empty()) {
         font->Widths = static_cast<uint8_t*>(std::malloc(widths.size()));
         if (!font->Widths) {
-            std::free(font);
+            lifetime::FreeRecord(font);
             return nullptr;
         }
         std::memcpy(font->Widths, widths.data(), widths.size());
         font->WidthCount = uint16_t(std::min<size_t>(widths.size(), 0xFFFF));
     }
-    g_fonts.push_back(font);
+    g_fonts.Append(font);
     return font;
-}
-
-// Takes a font off the list; false when it is not on it.
-bool Unlist(PFont font) {
-    const auto it = std::find(g_fonts.begin(), g_fonts.end(), font);
-    if (it == g_fonts.end()) return false;
-    *it = g_fonts.back();
-    g_fonts.pop_back();
-    return true;
 }
 
 // A font that never left krelGenFont.
 void DiscardFont(PFont font) {
-    Unlist(font);
-    FreeFontRecord(font);
+    g_fonts.Remove(font);
+    FreeWidths(font);
+    lifetime::FreeRecord(font);
 }
 
 } // namespace
 
 bool LiveFont(const TFont* font) {
-    return font && std::find(g_fonts.begin(), g_fonts.end(), font) != g_fonts.end();
+    return g_fonts.Contains(font);
 }
 
 uint64_t GenFontPeakBytes(const FontRequest& r) {
@@ -337,9 +329,9 @@ KREL_API PFont krelLoadFont(const char* FontFile, const char* TextureFile) {
 
 KREL_API void krelFreeFont(PFont Font) {
     // A pointer that is no font of the engine (nil, or one freed already) is ignored.
-    if (!Unlist(Font)) return;
+    if (!g_fonts.Remove(Font)) return;
     krelDeleteTexture(Font->Texture);
-    lifetime::Retire(Font, FreeFontRecord);
+    lifetime::RetireRecord(Font, FreeWidths);
 }
 
 } // extern "C"

@@ -172,7 +172,11 @@ KREL_API PTextSprite krelAddTextSprite(const char* Text, uint8_t Layer) {
 }
 
 KREL_API void krelSetTextToSprite(const char* Text, PTextSprite Sprite) {
-    if (!Sprite || lifetime::IsRetired(Sprite) || !SetTextCopy(*Sprite, Text)) return;
+    // Text sprites and buttons only (they keep a copy of their text); anything else, a deleted
+    // one included, is ignored.
+    if (!lifetime::IsLive(Sprite)) return;
+    const uint8_t kind = lifetime::KindOf(Sprite);
+    if ((kind != stTextSprite && kind != stButtonSprite) || !SetTextCopy(*Sprite, Text)) return;
     Sprite->TextWidth = krelGetTextSpriteWidth(Sprite, nullptr);
 }
 
@@ -184,7 +188,7 @@ KREL_API float krelGetTextSpriteWidth(PTextSprite Sprite, const char* Text) {
 
 KREL_API void krelDeleteTextSprite(PTextSprite Sprite) {
     // Text sprites only, hidden ones too; the copy goes with the block.
-    if (!Sprite || lifetime::KindOf(Sprite) != stTextSprite) return;
+    if (!lifetime::IsLive(Sprite) || lifetime::KindOf(Sprite) != stTextSprite) return;
     sprites::RemoveRecord(Sprite);
 }
 

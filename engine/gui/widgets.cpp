@@ -3,6 +3,7 @@
 
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifetime.h"
+#include "engine/frame/live_list.h"
 #include "engine/gui/text.h"
 #include "engine/gui/widget_rules.h"
 #include "engine/resources/textures.h"
@@ -10,33 +11,22 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace krel::gui {
 namespace {
 
-std::vector<PButtonSprite> g_buttons;
-std::vector<PSliderSprite> g_sliders;
-
-// Takes `record` out of its list: the last entry moves into its place. False when absent.
-template <typename Record>
-bool Unlist(std::vector<Record*>& list, Record* record) {
-    const auto it = std::find(list.begin(), list.end(), record);
-    if (it == list.end()) return false;
-    *it = list.back();
-    list.pop_back();
-    return true;
-}
+LiveList<TButtonSprite> g_buttons;
+LiveList<TSliderSprite> g_sliders;
 
 // What a layer clear does besides retiring the block: the widget leaves its list at once.
 void ReleaseButton(void* record) {
-    Unlist(g_buttons, static_cast<PButtonSprite>(record));
+    g_buttons.Remove(record);
 }
 
 void ReleaseSlider(void* record) {
-    Unlist(g_sliders, static_cast<PSliderSprite>(record));
+    g_sliders.Remove(record);
 }
 
 // The caption copy goes with the block.
@@ -63,10 +53,10 @@ void InstallHooks() {
 // first), with room made first for its list entry (the caller appends it once the record is set
 // up). Nil when memory runs out or the layer does not exist.
 template <typename Record>
-Record* RegisterListed(std::vector<Record*>& list, size_t size, uint8_t kind, uint8_t layer) {
+Record* RegisterListed(LiveList<Record>& list, size_t size, uint8_t kind, uint8_t layer) {
     InstallHooks();
     try {
-        list.reserve(list.size() + 1);
+        list.Reserve();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -76,11 +66,11 @@ Record* RegisterListed(std::vector<Record*>& list, size_t size, uint8_t kind, ui
 } // namespace
 
 const std::vector<PButtonSprite>& ButtonList() {
-    return g_buttons;
+    return g_buttons.Items();
 }
 
 const std::vector<PSliderSprite>& SliderList() {
-    return g_sliders;
+    return g_sliders.Items();
 }
 
 void DrawButton(PButtonSprite b) {
@@ -153,12 +143,12 @@ KREL_API PButtonSprite krelAddButtonSprite(float X, float Y, const char* Text, P
         b->Font = Font;
         if (Font) b->TextWidth = krelGetTextSpriteWidth(&TextFieldsOf(b), nullptr);
     }
-    g_buttons.push_back(b);
+    g_buttons.Append(b);
     return b;
 }
 
 KREL_API void krelDeleteButtonSprite(PButtonSprite Button) {
-    if (!Button || !Unlist(g_buttons, Button)) return;
+    if (!g_buttons.Remove(Button)) return;
     sprites::RemoveRecord(Button);
 }
 
@@ -172,12 +162,12 @@ KREL_API PSliderSprite krelAddSliderSprite(float X, float Y, uint8_t Layer) {
     s->TrackPercent = 90;
     s->SliderType = stSlider;
     s->Enabled = 1;
-    g_sliders.push_back(s);
+    g_sliders.Append(s);
     return s;
 }
 
 KREL_API void krelDeleteSliderSprite(PSliderSprite Slider) {
-    if (!Slider || !Unlist(g_sliders, Slider)) return;
+    if (!g_sliders.Remove(Slider)) return;
     sprites::RemoveRecord(Slider);
 }
 

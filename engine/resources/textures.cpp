@@ -4,12 +4,12 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/glstate.h"
 #include "engine/frame/lifetime.h"
+#include "engine/frame/live_list.h"
 #include "engine/resources/image_files.h"
 #include "engine/resources/texture_binding.h"
 
 #include <GL/glext.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -17,15 +17,16 @@
 namespace krel::textures {
 namespace {
 
-// The record handed out, followed by what only the engine needs to know about it. The public
-// record comes first, so a PTexture converts back to its block.
+// The record handed out, followed by what only the engine needs to know about it (a record of
+// lifetime::NewRecord). The public record comes first, so a PTexture converts back to its
+// block.
 struct TextureBlock {
     TTexture texture;
     bool enginePixels; // Pixels is an engine buffer (else DevIL data or nil)
 };
 static_assert(offsetof(TextureBlock, texture) == 0);
 
-std::vector<PTexture> g_table;
+LiveList<TTexture> g_table;
 
 TextureBlock* BlockOf(PTexture texture) {
     return reinterpret_cast<TextureBlock*>(texture);
@@ -52,11 +53,10 @@ constexpr std::array<GLenum, 5> kCompressed = {
     GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
 static_assert(kCompressed.size() == tcqRGBA_DXT5 + 1);
 
-// Frees the engine's share of a record (its pixel buffer) and the record; not the GL object.
-void FreeRecord(void* record) {
+// Frees the engine's share of a record (its pixel buffer; the block goes with the record).
+void FreeOwnPixels(void* record) {
     auto* texture = static_cast<PTexture>(record);
     if (texture->Pixels && BlockOf(texture)->enginePixels) FreePixels(texture->Pixels);
-    std::free(BlockOf(texture));
 }
 
 // Deletes the GL object of a record of the table.
@@ -66,16 +66,10 @@ void DeleteGLObject(PTexture texture) {
     gl::TextureDeleted(name);
 }
 
-// Removes slot i: the last entry moves into it.
-void RemoveSlot(size_t i) {
-    g_table[i] = g_table.back();
-    g_table.pop_back();
-}
-
 } // namespace
 
 const std::vector<PTexture>& Table() {
-    return g_table;
+    return g_table.Items();
 }
 
 void* AllocPixels(size_t bytes) {
@@ -110,15 +104,15 @@ PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilte
     // Room for the new entry first, so that appending cannot fail after the block exists. The
     // table grows geometrically: creating many textures stays linear.
     try {
-        if (g_table.size() == g_table.capacity())
-            g_table.reserve(std::max<size_t>(16, 2 * g_table.size()));
+        g_table.Reserve();
     } catch (...) {
         return nullptr;
     }
-    auto* block = static_cast<TextureBlock*>(std::calloc(1, sizeof(TextureBlock)));
+    auto* block = static_cast<TextureBlock*>(
+        lifetime::NewRecord(sizeof(TextureBlock), lifetime::kTextureRecord));
     if (!block) return nullptr;
     PTexture t = &block->texture;
-    g_table.push_back(t);
+    g_table.Append(t);
     t->Width = width;
     t->Height = height;
     t->Alpha = alpha ? 1 : 0;
@@ -142,17 +136,14 @@ PTexture CreateRecord(uint32_t width, uint32_t height, bool alpha, TTextureFilte
 }
 
 void DiscardRecord(PTexture texture) {
-    for (size_t i = g_table.size(); i-- > 0;) {
-        if (g_table[i] != texture) continue;
-        DeleteGLObject(texture);
-        FreeRecord(texture);
-        RemoveSlot(i);
-        return;
-    }
+    if (!g_table.Remove(texture)) return;
+    DeleteGLObject(texture);
+    FreeOwnPixels(texture);
+    lifetime::FreeRecord(texture);
 }
 
 bool Live(const TTexture* texture) {
-    return texture && std::find(g_table.begin(), g_table.end(), texture) != g_table.end();
+    return g_table.Contains(texture);
 }
 
 void SetPixels(PTexture texture, void* pixels, bool engineOwned) {
@@ -230,30 +221,22 @@ KREL_API void krelUnApplyTexture(void) {
 }
 
 KREL_API void krelDeleteTexture(PTexture Texture) {
-    auto& table = g_table;
-    size_t i = 0;
-    while (i < table.size() && table[i] != Texture)
-        ++i;
-    if (i == table.size()) return; // not a texture of the table (nil included)
-
-    table[i] = table.back();
-    table.pop_back();
+    if (!g_table.Remove(Texture)) return; // not a texture of the table (nil included)
     DeleteGLObject(Texture);
     // Deleting the DevIL image also releases a Pixels buffer that is its data.
     if (HasOption(optDevIL) && Texture->ILImage != 0) images::DeleteDevILImage(Texture->ILImage);
-    lifetime::Retire(Texture, FreeRecord);
+    lifetime::RetireRecord(Texture, FreeOwnPixels);
 }
 
 KREL_API void krelClearTextures(void) {
-    if (g_table.empty()) return;
-    std::vector<PTexture> table;
-    table.swap(g_table);
+    if (g_table.Empty()) return;
+    const std::vector<PTexture> table = g_table.TakeAll();
     for (PTexture t : table)
         DeleteGLObject(t);
     // Shutting DevIL down releases all its images at once.
     if (HasOption(optDevIL)) images::UnloadDevIL();
     for (PTexture t : table)
-        lifetime::Retire(t, FreeRecord);
+        lifetime::RetireRecord(t, FreeOwnPixels);
 }
 
 } // extern "C"

@@ -211,8 +211,9 @@ KREL_API PUserObject krelAddUserObject(uint8_t Layer, TUserObjectProc Proc) {
 
 // The four deletes are one: each takes a record made as any of the four sprite kinds (hidden by
 // a tag of 7 or more too). Text sprites, buttons and sliders are left to their own deletes.
+// A pointer that is no live record (foreign, freed, deleted already) is ignored.
 static void DeleteSprite(void* sprite) {
-    if (sprite && FreedBySpriteDelete(sprite)) RemoveRecord(sprite);
+    if (lifetime::IsLive(sprite) && FreedBySpriteDelete(sprite)) RemoveRecord(sprite);
 }
 
 KREL_API void krelDeleteEasySprite(PEasySprite Sprite) {
@@ -229,8 +230,11 @@ KREL_API void krelDeleteUserObject(PUserObject Sprite) {
 }
 
 KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer) {
-    // A record deleted during the running walk stays off the layers.
-    if (!Sprite || NewLayer >= kLayerCount || lifetime::IsRetired(Sprite)) return;
+    // Only live records of the layers move: one deleted during the running walk stays off them,
+    // and a pointer that is no such record is ignored.
+    if (NewLayer >= kLayerCount || !lifetime::IsLive(Sprite) ||
+        lifetime::KindOf(Sprite) >= kKindCount)
+        return;
     Layer& target = g_layers[NewLayer];
     size_t index = 0;
     try {
