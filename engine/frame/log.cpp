@@ -44,8 +44,8 @@ void Fail(const char* what) {
     g_failed = true;
 }
 
-// Appends one line. The engine writes from the application thread only; an application that
-// writes from its timer threads serialises its lines itself.
+// Appends one line; the caller holds the one writer's turn, so lines from the application
+// thread, a loading thread and timer threads never interleave.
 void WriteLine(const char* text, bool openFile, bool closeFile) {
     if (g_failed || g_path.empty()) return;
     // A line written while the file is closed is appended all the same.
