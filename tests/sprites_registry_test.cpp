@@ -82,6 +82,35 @@ TEST_F(Registry, SlotsStayBoundThroughGrowthDeletionAndReuse) {
     krelChangeSpriteLayer(last, 5); // back on a layer so the clear frees it
 }
 
+TEST_F(Registry, DeletesGoByWhereTheEngineKeptTheRecordNotByItsFields) {
+    // A game that clones a sprite by copying its record copies Slot and Layer too; deleting either
+    // record must empty its own element, and neither may stay on the layer once freed.
+    PEasySprite a = krelAddEasySprite(0, 0, 2);
+    PEasySprite b = krelAddEasySprite(0, 0, 3);
+    PEasySprite c = krelAddEasySprite(0, 0, 3);
+    *b = *a; // b now names a's element and layer 2
+    krelDeleteEasySprite(b);
+    EXPECT_EQ(Elements(2), (std::vector<void*>{a}));
+    EXPECT_EQ(Elements(3), (std::vector<void*>{nullptr, c}));
+
+    // Layer and Slot rewritten by hand: the move and the delete still find the record.
+    c->Layer = 2;
+    c->Slot = nullptr;
+    krelChangeSpriteLayer(c, 4);
+    EXPECT_EQ(Elements(3), (std::vector<void*>{nullptr, nullptr}));
+    EXPECT_EQ(Elements(4), (std::vector<void*>{c}));
+    ExpectBound(4);
+    c->Slot = reinterpret_cast<void**>(&a->Slot);
+    krelDeleteEasySprite(c);
+    EXPECT_EQ(Elements(4), (std::vector<void*>{nullptr}));
+    EXPECT_EQ(Elements(2), (std::vector<void*>{a}));
+    ExpectBound(2);
+
+    // The freed elements are taken again, lowest first.
+    PEasySprite d = krelAddEasySprite(0, 0, 3);
+    EXPECT_EQ(Elements(3), (std::vector<void*>{d, nullptr}));
+}
+
 TEST_F(Registry, AnyDeleteTakesAnyOfTheFourKinds) {
     void* r[4] = {krelAddEasySprite(0, 0, 0), krelAddSpriteEx(0, 0, 0), krelAddAnimSprite(0, 0, 0),
                   krelAddUserObject(0, nullptr)};
@@ -370,7 +399,7 @@ TEST_F(Registry, RefusesWhatIsOutsideTheTable) {
     krelDeleteEasySprite(nullptr);
 
     // A text sprite, button or slider owns more than its block: the sprite deletes leave it.
-    void* button = krel::sprites::RegisterRecord(64, stButtonSprite, 0);
+    void* button = krelAddButtonSprite(0, 0, "b", nullptr, 1, 1, 0);
     krelDeleteEasySprite(static_cast<PEasySprite>(button));
     EXPECT_EQ(LayerElement(0, 1), button);
 }

@@ -16,6 +16,7 @@ struct alignas(alignof(std::max_align_t)) Header {
     uint8_t kind;
     bool retired;
     uint32_t listIndex;
+    Place place;
 };
 static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
 
@@ -135,6 +136,14 @@ uint32_t ListIndex(const void* record) {
 
 void SetListIndex(void* record, uint32_t index) {
     HeaderOf(record)->listIndex = index;
+}
+
+Place PlaceOf(const void* record) {
+    return HeaderOf(record)->place;
+}
+
+void SetPlace(void* record, Place place) {
+    HeaderOf(record)->place = place;
 }
 
 } // namespace krel::lifetime

@@ -70,5 +70,14 @@ void RetireRecord(void* record, void (*dispose)(void* record));
 // The position of a record in the list that holds it (LiveList), kept in its header.
 uint32_t ListIndex(const void* record);
 void SetListIndex(void* record, uint32_t index);
+// Where a record of the layers sits (its layer and element), kept in its header: the record's
+// own Slot and Layer fields are the application's to read and may have been overwritten (a
+// record copied over another's takes its Slot too).
+struct Place {
+    uint8_t layer;
+    uint32_t element;
+};
+Place PlaceOf(const void* record);
+void SetPlace(void* record, Place place);
 
 } // namespace krel::lifetime

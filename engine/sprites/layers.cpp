@@ -9,6 +9,7 @@
 #include "engine/frame/lifetime.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -52,6 +53,7 @@ size_t PlaceIndex(Layer& layer) {
     }
     std::vector<void*>& elements = layer.elements;
     const size_t n = elements.size();
+    if (n >= UINT32_MAX) throw std::bad_alloc(); // a header keeps the index in 32 bits
     if (layer.free.Size() == n) layer.free.Append(); // one taken element more
     void* const* before = elements.data();
     elements.push_back(nullptr);
@@ -59,30 +61,28 @@ size_t PlaceIndex(Layer& layer) {
     return n;
 }
 
-// The layer and index of the element `slot` designates; false when it is no element of a
-// layer. The record's Layer field is tried first.
-bool Locate(void** slot, uint8_t layerHint, int& layer, size_t& index) {
-    const auto within = [&](int l) {
-        const std::vector<void*>& elements = g_layers[size_t(l)].elements;
-        if (elements.empty() || slot < elements.data() || slot >= elements.data() + elements.size())
-            return false;
-        layer = l;
-        index = size_t(slot - elements.data());
-        return true;
-    };
-    if (layerHint < kLayerCount && within(layerHint)) return true;
-    for (int l = 0; l < kLayerCount; ++l)
-        if (within(l)) return true;
-    return false;
+// Empties the element that holds `record` and marks it free. The record's header says where it
+// is. The application may have emptied the element itself through Slot; one that holds another
+// record is left alone.
+void FreeElement(const void* record) {
+    const lifetime::Place place = lifetime::PlaceOf(record);
+    if (place.layer >= kLayerCount) return;
+    Layer& layer = g_layers[place.layer];
+    if (place.element >= layer.elements.size()) return;
+    void*& element = layer.elements[place.element];
+    if (element != record && element != nullptr) return;
+    element = nullptr;
+    layer.free.SetFree(place.element);
 }
 
-// Empties the element that `slot` designates and marks it free.
-void FreeElement(void** slot, uint8_t layerHint) {
-    int layer = 0;
-    size_t index = 0;
-    if (!slot || !Locate(slot, layerHint, layer, index)) return;
-    *slot = nullptr;
-    g_layers[size_t(layer)].free.SetFree(index);
+// Stores `record` in element `index` of layer `layer` and says so in its header and its fields.
+void PutElement(void* record, uint8_t layer, size_t index) {
+    std::vector<void*>& elements = g_layers[layer].elements;
+    elements[index] = record;
+    lifetime::SetPlace(record, lifetime::Place{layer, uint32_t(index)});
+    RecordHead* head = Head(record);
+    head->Slot = &elements[index];
+    head->Layer = layer;
 }
 
 // What the four sprite deletes take: records made as one of the four sprite kinds, whatever
@@ -124,18 +124,14 @@ void* RegisterRecord(size_t size, uint8_t kind, uint8_t layer) {
         lifetime::FreeRecord(record);
         return nullptr;
     }
-    RecordHead* head = Head(record);
-    head->SpriteType = kind;
-    head->Layer = layer;
-    target.elements[index] = record;
-    head->Slot = &target.elements[index];
+    Head(record)->SpriteType = kind;
+    PutElement(record, layer, index);
     return record;
 }
 
 void RemoveRecord(void* record) {
     if (!record || lifetime::IsRetired(record)) return;
-    const RecordHead* head = Head(record);
-    FreeElement(head->Slot, head->Layer);
+    FreeElement(record);
     lifetime::RetireRecord(record, MadeHooks(record).dispose);
 }
 
@@ -242,11 +238,8 @@ KREL_API void krelChangeSpriteLayer(void* Sprite, uint8_t NewLayer) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    RecordHead* head = Head(Sprite);
-    FreeElement(head->Slot, head->Layer);
-    target.elements[index] = Sprite;
-    head->Slot = &target.elements[index];
-    head->Layer = NewLayer;
+    FreeElement(Sprite);
+    PutElement(Sprite, NewLayer, index);
 }
 
 KREL_API void krelClearLayer(uint8_t Layer) {
