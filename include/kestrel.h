@@ -80,8 +80,10 @@ enum {
 /** Stand-alone start-up: creates the engine window, Width x Height pixels at (X, Y) with the
    title Caption, and its rendering context. Procs may be nil. With optInputsTimer the input
    thread makes the TInputs_proc (slot 2) run every Interval ms, at the start of the next frame
-   on this thread (Interval is not used otherwise). Returns the window handle (0 when the window
-   could not be created). */
+   on this thread (Interval is not used otherwise). Returns the window handle, or 0 when the
+   window could not be created: with no display (DISPLAY unset, or a display that cannot be
+   opened) the call returns 0 and the log (standard error when there is none) says why; the
+   process goes on. */
 KREL_API uint32_t krelInit(uint16_t Options, PCallProcs Procs, int32_t X, int32_t Y, int32_t Width,
                            int32_t Height, const char* Caption, uint32_t Interval);
 /** Embedded start-up: the engine window becomes a child of the X11 window Parent at (X, Y);

@@ -63,8 +63,9 @@ typedef TCallProcs* PCallProcs;
 
 /* Stand-alone start-up: creates the engine window and its rendering context. Procs may be nil.
    With optInputsTimer the input thread calls slot 2 every Interval ms. Returns the window
-   handle (0 when the window could not be created). A start while the engine is up first takes
-   the running engine down. */
+   handle, or 0 when the window could not be created (with no display, too: the reason goes to
+   standard error, and the process goes on). A start while the engine is up first takes the
+   running engine down. */
 KREL_API uint32_t krelInit(uint16_t Options, PCallProcs Procs, int32_t X, int32_t Y, int32_t Width,
                            int32_t Height, const char* Caption, uint32_t Interval);
 /* Embedded start-up: the engine window becomes a child of the X11 window Parent; rendering
