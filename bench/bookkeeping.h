@@ -118,7 +118,8 @@ inline void PrintCostHeader(const std::vector<int>& sizes) {
     std::printf(" %8s\n", "ratio");
 }
 
-// Markdown table of the rows; true when every row's ratio meets the target.
+// Markdown table of the rows; true when every row of the engine's meets the target (a row named
+// "(floor) ..." measures the same work without the engine, and has no target).
 inline bool PrintCostTable(const std::vector<int>& sizes, const std::vector<CostRow>& rows) {
     std::printf("\n| operation (ns per call) |");
     for (int n : sizes)
@@ -133,7 +134,8 @@ inline bool PrintCostTable(const std::vector<int>& sizes, const std::vector<Cost
         for (double ns : row.ns)
             std::printf(" %.1f |", ns);
         std::printf(" %.2f |\n", Growth(row));
-        met = met && Growth(row) <= kMaxCostRatio;
+        const bool floor = row.name.rfind("(floor)", 0) == 0;
+        met = met && (floor || Growth(row) <= kMaxCostRatio);
     }
     return met;
 }

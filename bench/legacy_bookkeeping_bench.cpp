@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,14 @@ int main(int argc, char** argv) {
                                  krelClearEasySprites};
     MeasureAdd("easy sprite add", easy);
     MeasureReplace("easy sprite delete + add at random positions", easy);
+    // The same memory traffic without the engine: a random record freed, a new one allocated
+    // and put in its place in the list.
+    MeasureReplace("(floor) free + calloc + element, no engine",
+                   Kind<void*>{[] { return std::calloc(1, sizeof(TEasySprite)); }, std::free,
+                               [] {
+                                   for (void* r : Live<void*>())
+                                       std::free(r);
+                               }});
     const TKRELColor white{1, 1, 1, 1};
     MeasureReplace("effect create + delete",
                    Kind<PEffect>{[=] { return krelAddLuminescenceEffect(8, 0.1f, white, white); },
