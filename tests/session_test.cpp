@@ -115,6 +115,47 @@ TEST_F(InputSession, ReplayHandsBackWhatWasRecordedAtItsFrames) {
     EXPECT_TRUE(InputMessages().empty());
 }
 
+TEST_F(InputSession, TheFileIsACompleteSessionAfterEveryItem) {
+    // A game that crashes or is killed never reaches its teardown: what it recorded up to then
+    // must still replay.
+    const std::string path = File("crash.krs");
+    std::string why;
+    ASSERT_TRUE(session::StartRecording(path.c_str(), 16, why)) << why;
+    // The number of items the file on disk holds, as a replay would read it.
+    const auto parsed = [&] {
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        session::Session s;
+        EXPECT_TRUE(session::ParseSession(bytes.data(), bytes.size(), s, why)) << why;
+        return s.items.size();
+    };
+    EXPECT_EQ(parsed(), 0u);
+    session::SetFrame(1);
+    plat::test::InjectMessage(WM_KEYDOWN, 'A', 0x001E0001);
+    InputMessages();
+    const size_t afterKey = parsed(); // the message and the key's state
+    EXPECT_GE(afterKey, 1u);
+    session::SetFrame(5);
+    for (int i = 0; i < 50; ++i)
+        plat::test::InjectMessage(WM_MOUSEMOVE, 0, i << 16 | i);
+    InputMessages();
+    EXPECT_EQ(parsed(), afterKey + 50);
+
+    // Left unfinished, as a killed program leaves it: it replays up to its last item.
+    const std::string copy = File("crash-copy.krs");
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    session::Stop();
+    EXPECT_EQ(ReadFile(path), bytes); // teardown adds nothing more to finish it
+    uint32_t step = 0;
+    ASSERT_TRUE(session::StartReplay(copy.c_str(), why, step)) << why;
+    session::SetFrame(5);
+    EXPECT_EQ(InputMessages().size(), 51u);
+    session::SetFrame(6);
+    EXPECT_TRUE(session::ReplayExhausted());
+    session::Stop();
+}
+
 TEST_F(InputSession, DevicesReadTheReplayedStates) {
     const std::string path = File("devices.krs");
     session::SessionWriter w(0);

@@ -4,6 +4,9 @@
 
 #include "engine/platform/session_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,15 +19,16 @@ namespace {
 
 enum class Mode { Off, Record, Replay };
 
-// Pending bytes of a recording are written out once this many have gathered, and at the end.
-constexpr size_t kFlushBytes = 64 * 1024;
-
 std::mutex g_lock;
 std::atomic<Mode> g_mode{Mode::Off};
 std::atomic<uint32_t> g_frame{0};
 
-// Recording.
-FILE* g_file = nullptr;
+// Recording. The file on disk is a complete session after every item: each write puts the new
+// items and an end item for them at g_end, where the previous end item began. A program that
+// dies in the middle of a run (a crash, a kill) leaves a recording that replays up to its last
+// item.
+int g_fd = -1;
+uint64_t g_end = 0; // where the end item begins
 SessionWriter* g_writer = nullptr;
 bool g_haveKeys = false, g_haveJoystick = false, g_havePointer = false;
 uint8_t g_lastKeys[256];
@@ -51,32 +55,48 @@ Track g_deviceKeys, g_joystick, g_pointer;
 Track g_mouse; // consumed one by one: `due` counts those handed over
 uint32_t g_lastFrame = 0;
 
-void WritePending() {
-    if (!g_file || !g_writer) return;
-    const std::vector<uint8_t> bytes = g_writer->Take();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), g_file) != bytes.size()) {
-        // A full disk: the file stays without its end mark, which a replay refuses.
-        std::fclose(g_file);
-        g_file = nullptr;
+// Writes all of `bytes` at `offset`; false on an error (a full disk).
+bool WriteAt(const std::vector<uint8_t>& bytes, uint64_t offset) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(g_fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
     }
+    return true;
 }
 
-void MaybeFlush() {
-    // Called with g_lock held, after an item was added.
-    static size_t sinceFlush = 0;
-    if (++sinceFlush < kFlushBytes / 16) return;
-    sinceFlush = 0;
-    WritePending();
+void CloseRecording() {
+    if (g_fd >= 0) close(g_fd);
+    g_fd = -1;
+}
+
+// Writes the items not yet written and, unless the writer has finished, an end item after them.
+void WritePending() {
+    if (g_fd < 0 || !g_writer) return;
+    std::vector<uint8_t> bytes = g_writer->Take();
+    const size_t items = bytes.size();
+    if (!g_writer->Finished()) {
+        const std::vector<uint8_t> end = g_writer->EndOfTaken();
+        bytes.insert(bytes.end(), end.begin(), end.end());
+    }
+    if (!WriteAt(bytes, g_end)) {
+        // A full disk: the file is left as the last complete write made it, or cut short.
+        CloseRecording();
+        return;
+    }
+    g_end += items;
 }
 
 void StopLocked() {
     if (g_mode == Mode::Record) {
         if (g_writer) {
             g_writer->Finish();
-            WritePending();
+            WritePending(); // over the last end item, which is no longer than what replaces it
         }
-        if (g_file) std::fclose(g_file);
-        g_file = nullptr;
+        CloseRecording();
         delete g_writer;
         g_writer = nullptr;
     }
@@ -96,16 +116,17 @@ struct StopAtExit {
 bool StartRecording(const char* path, uint32_t fixedStep, std::string& why) {
     std::lock_guard<std::mutex> lock(g_lock);
     StopLocked();
-    g_file = std::fopen(path, "wb");
-    if (!g_file) {
+    g_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (g_fd < 0) {
         why = std::string("cannot create the file (") + std::strerror(errno) + ")";
         return false;
     }
+    g_end = 0;
     g_writer = new SessionWriter(fixedStep);
     g_haveKeys = g_haveJoystick = g_havePointer = false;
     g_frame = 0;
     g_mode = Mode::Record;
-    WritePending(); // the header at once: the file is there from the start
+    WritePending(); // the header at once: from the start the file is a session without items
     return true;
 }
 
@@ -181,7 +202,7 @@ void RecordMessage(uint32_t msg, int32_t wparam, int32_t lparam) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_writer) return;
     g_writer->Message(g_frame, msg, wparam, lparam);
-    MaybeFlush();
+    WritePending();
 }
 
 void RecordKeyState(int vk, uint8_t state, bool pressed) {
@@ -189,7 +210,7 @@ void RecordKeyState(int vk, uint8_t state, bool pressed) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_writer) return;
     g_writer->KeyState(g_frame, uint8_t(vk), state, pressed);
-    MaybeFlush();
+    WritePending();
 }
 
 void RecordDeviceKeys(const uint8_t keys[256]) {
@@ -199,7 +220,7 @@ void RecordDeviceKeys(const uint8_t keys[256]) {
     std::memcpy(g_lastKeys, keys, 256);
     g_haveKeys = true;
     g_writer->DeviceKeys(g_frame, keys);
-    MaybeFlush();
+    WritePending();
 }
 
 void RecordMouseEvent(const MouseEvent& e) {
@@ -207,7 +228,7 @@ void RecordMouseEvent(const MouseEvent& e) {
     std::lock_guard<std::mutex> lock(g_lock);
     if (!g_writer) return;
     g_writer->MouseEvent(g_frame, uint8_t(e.object), e.value);
-    MaybeFlush();
+    WritePending();
 }
 
 void RecordJoystick(const DIJOYSTATE2& state) {
@@ -218,7 +239,7 @@ void RecordJoystick(const DIJOYSTATE2& state) {
     g_lastJoystick = state;
     g_haveJoystick = true;
     g_writer->Joystick(g_frame, state);
-    MaybeFlush();
+    WritePending();
 }
 
 void RecordPointer(bool known, int x, int y) {
@@ -233,7 +254,7 @@ void RecordPointer(bool known, int x, int y) {
     g_lastPointerX = x;
     g_lastPointerY = y;
     g_writer->Pointer(g_frame, known, x, y);
-    MaybeFlush();
+    WritePending();
 }
 
 // ---- Replaying ---------------------------------------------------------------------------------

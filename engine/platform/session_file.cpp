@@ -293,6 +293,16 @@ std::vector<uint8_t> SessionWriter::Take() {
     return out;
 }
 
+std::vector<uint8_t> SessionWriter::EndOfTaken() const {
+    std::vector<uint8_t> end;
+    Put32(end, lastFrame_);
+    end.push_back(uint8_t(SessionItemKind::End));
+    Put16(end, 8);
+    Put32(end, count_);
+    Put32(end, crc_);
+    return end;
+}
+
 std::vector<uint8_t> EncodeSession(const Session& s) {
     SessionWriter w(s.fixedStep);
     for (const SessionItem& i : s.items) {

@@ -27,6 +27,8 @@
 //     end item. Nothing follows it.
 //
 // A file without its end item is cut short; a checksum or item that does not fit is damage.
+// While a run is recorded, every write ends with an end item for what has been written, and the
+// next write goes over it: a program that dies in the middle of a run leaves a complete file.
 #pragma once
 
 #include "kestrel_types.h"
@@ -87,7 +89,12 @@ public:
     void Finish();
     // The bytes not yet taken; the writer forgets them (the CRC and count go on).
     std::vector<uint8_t> Take();
+    // Right after Take: the end item for everything taken so far, without finishing. A file
+    // that ends with it after the bytes taken is a complete session; the next bytes taken are
+    // written over it.
+    std::vector<uint8_t> EndOfTaken() const;
     uint32_t Items() const { return count_; }
+    bool Finished() const { return finished_; }
 
 private:
     void Begin(uint32_t frame, SessionItemKind kind, uint16_t size);

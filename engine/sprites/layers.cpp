@@ -53,7 +53,7 @@ size_t PlaceIndex(Layer& layer) {
     }
     std::vector<void*>& elements = layer.elements;
     const size_t n = elements.size();
-    if (n >= UINT32_MAX) throw std::bad_alloc(); // a header keeps the index in 32 bits
+    if (n >= UINT32_MAX) throw std::bad_alloc();     // a header keeps the index in 32 bits
     if (layer.free.Size() == n) layer.free.Append(); // one taken element more
     void* const* before = elements.data();
     elements.push_back(nullptr);
