@@ -10,7 +10,7 @@
 #include "engine/platform/testhooks.h"
 
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,8 +118,15 @@ TEST_F(InputSession, ReplayHandsBackWhatWasRecordedAtItsFrames) {
 TEST_F(InputSession, TheFileIsACompleteSessionAfterEveryItem) {
     // A game that crashes or is killed never reaches its teardown: what it recorded up to then
     // must still replay.
-    const std::string path = File("crash.krs");
     std::string why;
+    // It is written over in place, so a pipe is refused, at once rather than waiting for a reader.
+    const std::string pipe = File("pipe.krs");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(session::StartRecording(pipe.c_str(), 16, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(session::Recording());
+
+    const std::string path = File("crash.krs");
     ASSERT_TRUE(session::StartRecording(path.c_str(), 16, why)) << why;
     // The number of items the file on disk holds, as a replay would read it.
     const auto parsed = [&] {

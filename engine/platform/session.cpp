@@ -5,6 +5,7 @@
 #include "engine/platform/session_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,9 +117,17 @@ struct StopAtExit {
 bool StartRecording(const char* path, uint32_t fixedStep, std::string& why) {
     std::lock_guard<std::mutex> lock(g_lock);
     StopLocked();
-    g_fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Without waiting for a reader when the path is a pipe: only a regular file can be written
+    // over in place.
+    g_fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (g_fd < 0) {
         why = std::string("cannot create the file (") + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st;
+    if (fstat(g_fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(g_fd, 0) != 0) {
+        why = "not a regular file that can be written";
+        CloseRecording();
         return false;
     }
     g_end = 0;
