@@ -76,8 +76,9 @@ void CloseRecording() {
 
 // Writes the items not yet written and, unless the writer has finished, an end item after them.
 void WritePending() {
-    if (g_fd < 0 || !g_writer) return;
+    if (!g_writer) return;
     std::vector<uint8_t> bytes = g_writer->Take();
+    if (g_fd < 0) return; // the file failed: nothing is kept for it
     const size_t items = bytes.size();
     if (!g_writer->Finished()) {
         const std::vector<uint8_t> end = g_writer->EndOfTaken();
