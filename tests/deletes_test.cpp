@@ -151,22 +151,11 @@ TEST_F(Deletes, EveryDeleteIgnoresWhatIsNotALiveRecordOfItsKind) {
 // Easy sprites and sliders are blocks of one size: the allocator hands the block of a deleted
 // one to a later one of the other kind.
 TEST_F(Deletes, ADeletedRecordsBlockReusedByAnotherKindIsLeftAlone) {
-    // Records of `other` made until one sits in a block of a deleted record of `gone`.
-    const auto reuse = [](const Kind& gone, const Kind& other) -> void* {
-        std::vector<void*> made;
-        for (int i = 0; i < 32; ++i)
-            made.push_back(gone.make());
-        for (void* r : made)
-            gone.remove(r);
-        for (int i = 0; i < 64; ++i)
-            if (void* r = other.make(); std::find(made.begin(), made.end(), r) != made.end())
-                return r;
-        return nullptr;
-    };
+    using krel::testing::RecordInDeletedBlock;
     const Kind& easy = kKinds[0];
     const Kind& slider = kKinds[6];
-    void* sliderInEasy = reuse(easy, slider);
-    void* easyInSlider = reuse(slider, easy);
+    void* sliderInEasy = RecordInDeletedBlock(easy, slider);
+    void* easyInSlider = RecordInDeletedBlock(slider, easy);
 #if defined(__SANITIZE_ADDRESS__)
     // Freed blocks wait in quarantine: nothing is reused.
     if (!sliderInEasy && !easyInSlider) GTEST_SKIP() << "no block reused under the sanitizer";

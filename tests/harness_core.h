@@ -3,11 +3,27 @@
 // host application's window.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace krel::testing {
+
+// Makes 32 records of `gone` and deletes them, then makes records of `other` until one sits in
+// the block of one of those: that record, or nil when the allocator reused none of them. `Kind`
+// has make() and remove(record).
+template <class Kind>
+void* RecordInDeletedBlock(const Kind& gone, const Kind& other) {
+    std::vector<void*> made;
+    for (int i = 0; i < 32; ++i)
+        made.push_back(gone.make());
+    for (void* r : made)
+        gone.remove(r);
+    for (int i = 0; i < 64; ++i)
+        if (void* r = other.make(); std::find(made.begin(), made.end(), r) != made.end()) return r;
+    return nullptr;
+}
 
 // The tick count the engine sees while a test clock is installed.
 void UseTestClock(uint32_t start = 100000);
